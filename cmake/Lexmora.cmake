@@ -1,0 +1,39 @@
+# lexmora_add_library(NAME SOURCES ... [LINKS ...])
+#   One library target per src/ folder, named lexmora_<folder>; headers are
+#   included as "folder/name.h" from src/.
+function(lexmora_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
+  add_library(lexmora_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(lexmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(lexmora_${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# lexmora_add_test(NAME SOURCES ... [LINKS ...] [ENVIRONMENT ...])
+#   A QtTest executable registered with CTest. Tests run from the test data
+#   folder's parent so that they can find tests/data through LEXMORA_TEST_DATA.
+function(lexmora_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LINKS})
+  target_compile_definitions(${name} PRIVATE
+    LEXMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+endfunction()
+
+# lexmora_add_module_tests(MODULE [LINKS ...])
+#   Every tests/<module>/tst_<name>.cpp becomes the CTest test
+#   <module>_<name>, linked with the module's library and LINKS.
+function(lexmora_add_module_tests module)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "^tst_" "" stem ${stem})
+    lexmora_add_test(${module}_${stem} SOURCES ${source} LINKS lexmora_${module} ${ARG_LINKS})
+  endforeach()
+endfunction()

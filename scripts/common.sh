@@ -1,0 +1,44 @@
+# Shared by run.sh and test.sh: the Debian packages Lexmora needs, installed
+# only when missing, and the build into build/.
+
+# Every package the build and the tests need, in one place.
+LEXMORA_BUILD_PACKAGES=(
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    zlib1g-dev
+)
+# Real dictionaries and independent tools the tests compare against; the
+# tests skip cleanly where one is absent.
+LEXMORA_TEST_PACKAGES=(
+)
+
+lexmora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+lexmora_missing_packages() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+            printf '%s\n' "$package"
+    done
+}
+
+lexmora_install() {
+    local missing
+    mapfile -t missing < <(lexmora_missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+# lexmora_build BUILD_DIR [CMAKE_ARGS...]
+lexmora_build() {
+    local dir=$1
+    shift
+    cmake -S "$lexmora_root" -B "$dir" "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
+}
