@@ -9,6 +9,7 @@ function(lexmora_add_library name)
   add_library(lexmora_${name} STATIC ${ARG_SOURCES})
   target_include_directories(lexmora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(lexmora_${name} PUBLIC ${ARG_LINKS})
+  set_target_properties(lexmora_${name} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
 # lexmora_add_test(NAME SOURCES ... [LINKS ...] [ENVIRONMENT ...])

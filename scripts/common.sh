@@ -10,6 +10,7 @@ LEXMORA_BUILD_PACKAGES=(
 # Real dictionaries and independent tools the tests compare against; the
 # tests skip cleanly where one is absent.
 LEXMORA_TEST_PACKAGES=(
+    python3
 )
 
 lexmora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
