@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,46 +62,40 @@ struct DictdIndexHeader {
     uint32_t langTo = 0;
 };
 
-uint32_t readLe32(unsigned char const* bytes)
-{
+uint32_t readLe32(unsigned char const* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
            uint32_t(bytes[3]) << 24;
 }
 
-void writeLe32(uint32_t value, unsigned char* bytes)
-{
+void writeLe32(uint32_t value, unsigned char* bytes) {
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-uint32_t signatureWord()
-{
+uint32_t signatureWord() {
     return readLe32(reinterpret_cast<unsigned char const*>(indexSignature));
 }
 
-DictdIndexHeader headerFromBytes(unsigned char const (&bytes)[headerSize])
-{
+DictdIndexHeader headerFromBytes(unsigned char const (&bytes)[headerSize]) {
     DictdIndexHeader header;
-    uint32_t* fields[] = {&header.signature,        &header.formatVersion,   &header.articleCount,
-                          &header.btreeMaxElements, &header.btreeRootOffset, &header.langFrom,
+    uint32_t* fields[] = {&header.signature,       &header.formatVersion,
+                          &header.articleCount,    &header.btreeMaxElements,
+                          &header.btreeRootOffset, &header.langFrom,
                           &header.langTo};
     for (size_t i = 0; i < std::size(fields); ++i)
         *fields[i] = readLe32(bytes + 4 * i);
     return header;
 }
 
-void headerToBytes(DictdIndexHeader const& header, unsigned char (&bytes)[headerSize])
-{
-    uint32_t const fields[] = {header.signature,        header.formatVersion,
-                               header.articleCount,     header.btreeMaxElements,
-                               header.btreeRootOffset,  header.langFrom,
-                               header.langTo};
+void headerToBytes(DictdIndexHeader const& header, unsigned char (&bytes)[headerSize]) {
+    uint32_t const fields[] = {
+        header.signature,       header.formatVersion, header.articleCount, header.btreeMaxElements,
+        header.btreeRootOffset, header.langFrom,      header.langTo};
     for (size_t i = 0; i < std::size(fields); ++i)
         writeLe32(fields[i], bytes + 4 * i);
 }
 
-DictdIndexHeader readHeader(File::Class& file)
-{
+DictdIndexHeader readHeader(File::Class& file) {
     unsigned char bytes[headerSize];
     file.rewind();
     file.read(bytes, headerSize);
@@ -109,8 +104,7 @@ DictdIndexHeader readHeader(File::Class& file)
 
 // The next line of `file` without its line end, or false at the end of the
 // file. The line stops at its first zero byte, if it holds one.
-bool readLine(File::Class& file, std::vector<char>& buffer, std::string& line)
-{
+bool readLine(File::Class& file, std::vector<char>& buffer, std::string& line) {
     buffer.resize(lineBufferSize);
     if (!file.gets(buffer.data(), lineBufferSize, true))
         return false;
@@ -132,12 +126,12 @@ public:
                     std::vector<std::string> const& dictionaryFiles);
 
     std::string getName() override { return nameFromFileName(getDictionaryFiles()[0]); }
-    std::map<Dictionary::Property, std::string> getProperties() override { return {}; }
-    unsigned long getArticleCount() override { return idxHeader.articleCount; }
-    unsigned long getWordCount() override { return idxHeader.articleCount; }
+    Dictionary::Properties getProperties() override { return {}; }
+    uint32_t getArticleCount() override { return idxHeader.articleCount; }
+    uint32_t getWordCount() override { return idxHeader.articleCount; }
     QIcon getIcon() override { return QIcon(":/icons/icon32_dictd.png"); }
-    quint32 getLangFrom() const override { return idxHeader.langFrom; }
-    quint32 getLangTo() const override { return idxHeader.langTo; }
+    uint32_t getLangFrom() const override { return idxHeader.langFrom; }
+    uint32_t getLangTo() const override { return idxHeader.langTo; }
 
     sptr<Dictionary::DataRequest> getArticle(std::wstring const& word,
                                              std::vector<std::wstring> const& alts) override;
@@ -160,16 +154,14 @@ DictdDictionary::DictdDictionary(std::string const& id, std::string const& index
     , idx(indexFile, "rb")
     , dictdIndexFile(dictionaryFiles[0], "rb")
     , idxHeader(readHeader(idx))
-    , dz(dict_data_open(dictionaryFiles[1].c_str(), 0))
-{
+    , dz(dict_data_open(dictionaryFiles[1].c_str(), 0)) {
     if (!dz)
         throw exCantReadFile(dataFileName());
-    openIndex(BtreeIndexing::IndexInfo(idxHeader.btreeMaxElements, idxHeader.btreeRootOffset),
-              idx, idxMutex);
+    openIndex(BtreeIndexing::IndexInfo(idxHeader.btreeMaxElements, idxHeader.btreeRootOffset), idx,
+              idxMutex);
 }
 
-std::string DictdDictionary::articleAt(uint32_t lineOffset)
-{
+std::string DictdDictionary::articleAt(uint32_t lineOffset) {
     std::vector<char> buffer;
     std::string line;
     dictdIndexFile.seek(lineOffset);
@@ -186,7 +178,8 @@ std::string DictdDictionary::articleAt(uint32_t lineOffset)
     uint32_t const offset = decodeBase64(line.substr(firstTab + 1, secondTab - firstTab - 1));
     uint32_t const size = decodeBase64(line.substr(secondTab + 1));
 
-    std::unique_ptr<char, MallocFree> data(dict_data_read_(dz.get(), offset, size, nullptr, nullptr));
+    std::unique_ptr<char, MallocFree> data(
+        dict_data_read_(dz.get(), offset, size, nullptr, nullptr));
     if (!data)
         throw exCantReadFile(dataFileName());
 
@@ -194,8 +187,7 @@ std::string DictdDictionary::articleAt(uint32_t lineOffset)
 }
 
 sptr<Dictionary::DataRequest> DictdDictionary::getArticle(std::wstring const& word,
-                                                          std::vector<std::wstring> const& alts)
-{
+                                                          std::vector<std::wstring> const& alts) {
     try {
         std::vector<BtreeIndexing::WordArticleLink> links = findArticles(word);
         for (std::wstring const& alt : alts) {
@@ -238,8 +230,7 @@ sptr<Dictionary::DataRequest> DictdDictionary::getArticle(std::wstring const& wo
     }
 }
 
-bool isTextIndexName(std::string const& name)
-{
+bool isTextIndexName(std::string const& name) {
     if (name.size() <= 5)
         return false;
     std::string_view const suffix = std::string_view(name).substr(name.size() - 6);
@@ -250,8 +241,7 @@ bool isTextIndexName(std::string const& name)
 
 // The index file can serve as it is: newer than the dictionary's files, and
 // with our signature and format version.
-bool indexIsCurrent(std::vector<std::string> const& dictionaryFiles, std::string const& indexFile)
-{
+bool indexIsCurrent(std::vector<std::string> const& dictionaryFiles, std::string const& indexFile) {
     if (Dictionary::needToRebuildIndex(dictionaryFiles, indexFile))
         return false;
     try {
@@ -263,8 +253,7 @@ bool indexIsCurrent(std::vector<std::string> const& dictionaryFiles, std::string
     }
 }
 
-std::pair<quint32, quint32> languagesOf(std::string const& textIndexName)
-{
+std::pair<uint32_t, uint32_t> languagesOf(std::string const& textIndexName) {
     auto languages = LangCoder::findIdsForFilename(QString::fromLocal8Bit(textIndexName));
     if (!languages.first || !languages.second)
         languages =
@@ -273,8 +262,7 @@ std::pair<quint32, quint32> languagesOf(std::string const& textIndexName)
 }
 
 void buildIndexFile(std::string const& textIndexName, std::string const& indexFile,
-                    Dictionary::Initializing& initializing)
-{
+                    Dictionary::Initializing& initializing) {
     initializing.indexingDictionary(nameFromFileName(textIndexName));
 
     File::Class idx(indexFile, "wb");
@@ -318,8 +306,7 @@ void buildIndexFile(std::string const& textIndexName, std::string const& indexFi
 
 std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> const& fileNames,
                                                       std::string const& indicesDir,
-                                                      Dictionary::Initializing& initializing)
-{
+                                                      Dictionary::Initializing& initializing) {
     std::vector<sptr<Dictionary::Class>> dictionaries;
     for (std::string const& textIndexName : fileNames) {
         if (!isTextIndexName(textIndexName))
@@ -349,8 +336,7 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> c
     return dictionaries;
 }
 
-uint32_t decodeBase64(std::string const& text)
-{
+uint32_t decodeBase64(std::string const& text) {
     static constexpr std::string_view alphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     uint32_t value = 0;
@@ -369,8 +355,7 @@ uint32_t decodeBase64(std::string const& text)
     return value;
 }
 
-std::string nameFromFileName(std::string const& name)
-{
+std::string nameFromFileName(std::string const& name) {
     if (name.empty())
         return {};
     size_t const separator = name.rfind(FsEncoding::separator());
@@ -381,8 +366,7 @@ std::string nameFromFileName(std::string const& name)
     return Utf8::encode(FsEncoding::decode(fileName));
 }
 
-bool tryPossibleName(std::string const& name, std::string& found)
-{
+bool tryPossibleName(std::string const& name, std::string& found) {
     if (!File::exists(name.c_str()))
         return false;
     found = name;

@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QtEndian>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstdio>
@@ -29,27 +29,27 @@ QStringList const sampleHeadwords = {"apple", "Apple", "New York", "pear",  "pea
 
 class RecordingInitializing : public Dictionary::Initializing {
 public:
-    void indexingDictionary(std::string const& name) override { names << QString::fromStdString(name); }
+    void indexingDictionary(std::string const& name) override {
+        names << QString::fromStdString(name);
+    }
     QStringList names;
 };
 
 // Everything written to a standard stream (stdout or stderr) while it lives.
 class CapturedStream {
 public:
-    explicit CapturedStream(FILE* stream) : stream(stream)
-    {
+    explicit CapturedStream(FILE* stream)
+        : stream(stream) {
         std::fflush(stream);
         capture = std::tmpfile();
         saved = dup(fileno(stream));
         dup2(fileno(capture), fileno(stream));
     }
-    ~CapturedStream()
-    {
+    ~CapturedStream() {
         restore();
         std::fclose(capture);
     }
-    QByteArray text()
-    {
+    QByteArray text() {
         restore();
         QByteArray result;
         std::rewind(capture);
@@ -61,8 +61,7 @@ public:
     }
 
 private:
-    void restore()
-    {
+    void restore() {
         if (saved < 0)
             return;
         std::fflush(stream);
@@ -76,34 +75,29 @@ private:
     int saved;
 };
 
-std::string local(QString const& name)
-{
+std::string local(QString const& name) {
     return QFile::encodeName(name).toStdString();
 }
 
-void writeFile(QString const& name, QByteArray const& bytes)
-{
+void writeFile(QString const& name, QByteArray const& bytes) {
     QFile file(name);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(name));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray readFile(QString const& name)
-{
+QByteArray readFile(QString const& name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-void setModificationTime(QString const& name, time_t seconds)
-{
+void setModificationTime(QString const& name, time_t seconds) {
     timespec const times[2] = {{seconds, 0}, {seconds, 0}};
     QCOMPARE(utimensat(AT_FDCWD, local(name).c_str(), times, 0), 0);
 }
 
-time_t modificationTime(QString const& name)
-{
+time_t modificationTime(QString const& name) {
     struct stat st {};
     stat(local(name).c_str(), &st);
     return st.st_mtime;
@@ -112,29 +106,29 @@ time_t modificationTime(QString const& name)
 // A folder with the files of test databases and an index folder of its own.
 class Folder {
 public:
-    Folder() : indices(dir.path() + "/indices/") { QDir(dir.path()).mkdir("indices"); }
+    Folder()
+        : indices(dir.path() + "/indices/") {
+        QDir(dir.path()).mkdir("indices");
+    }
 
     QString path(QString const& name) const { return dir.path() + "/" + name; }
     QString indexFolder() const { return indices; }
 
     std::vector<sptr<Dictionary::Class>> load(QStringList const& names,
-                                              Dictionary::Initializing& initializing) const
-    {
+                                              Dictionary::Initializing& initializing) const {
         std::vector<std::string> fileNames;
         for (QString const& name : names)
             fileNames.push_back(local(path(name)));
         return DictdFiles::makeDictionaries(fileNames, local(indices), initializing);
     }
 
-    std::vector<sptr<Dictionary::Class>> load(QStringList const& names) const
-    {
+    std::vector<sptr<Dictionary::Class>> load(QStringList const& names) const {
         RecordingInitializing initializing;
         return load(names, initializing);
     }
 
     // The index file that the dictionary made of these two files uses.
-    QString indexFileOf(QString const& textIndex, QString const& data) const
-    {
+    QString indexFileOf(QString const& textIndex, QString const& data) const {
         return indices + QString::fromStdString(Dictionary::makeDictionaryId(
                              {local(path(textIndex)), local(path(data))}));
     }
@@ -144,15 +138,13 @@ private:
     QString indices;
 };
 
-void copySample(Folder const& folder)
-{
+void copySample(Folder const& folder) {
     for (QString const name : {"sample.index", "sample.dict.dz"})
         QVERIFY(QFile::copy(fixtures + name, folder.path(name)));
 }
 
 sptr<Dictionary::DataRequest> article(sptr<Dictionary::Class> const& dictionary,
-                                      QString const& word, QStringList const& alts = {})
-{
+                                      QString const& word, QStringList const& alts = {}) {
     std::vector<std::wstring> alternates;
     for (QString const& alt : alts)
         alternates.push_back(alt.toStdWString());
@@ -160,8 +152,7 @@ sptr<Dictionary::DataRequest> article(sptr<Dictionary::Class> const& dictionary,
 }
 
 // The article HTML of the request, or a null array when it has no data.
-QByteArray dataOf(Dictionary::DataRequest& request)
-{
+QByteArray dataOf(Dictionary::DataRequest& request) {
     if (request.dataSize() < 0)
         return {};
     std::vector<char> const& data = request.getFullData();
@@ -169,8 +160,7 @@ QByteArray dataOf(Dictionary::DataRequest& request)
 }
 
 // The first line of every article of a page: the headword it begins with.
-QStringList headwordsOf(QByteArray const& html)
-{
+QStringList headwordsOf(QByteArray const& html) {
     static QRegularExpression const articleStart("<div class=\"dictd_article\">(.*?)<br/>");
     QStringList headwords;
     for (auto const& match : articleStart.globalMatch(QString::fromUtf8(html)))
@@ -178,16 +168,14 @@ QStringList headwordsOf(QByteArray const& html)
     return headwords;
 }
 
-void waitUntilFinished(Dictionary::Request& request)
-{
+void waitUntilFinished(Dictionary::Request& request) {
     QEventLoop loop;
     QObject::connect(&request, &Dictionary::Request::finished, &loop, &QEventLoop::quit);
     if (!request.isFinished())
         loop.exec();
 }
 
-QStringList sorted(QStringList list)
-{
+QStringList sorted(QStringList list) {
     list.sort();
     return list;
 }
@@ -230,8 +218,7 @@ private slots:
     void searchesHeadwordsByPrefix();
 };
 
-void DictdTest::decodesBase64Numbers_data()
-{
+void DictdTest::decodesBase64Numbers_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<uint>("value");
 
@@ -246,15 +233,13 @@ void DictdTest::decodesBase64Numbers_data()
     QTest::newRow("zero byte ends the text") << QByteArray("B\0C", 3) << 1u;
 }
 
-void DictdTest::decodesBase64Numbers()
-{
+void DictdTest::decodesBase64Numbers() {
     QFETCH(QByteArray, text);
     QFETCH(uint, value);
     QCOMPARE(DictdFiles::decodeBase64(text.toStdString()), value);
 }
 
-void DictdTest::rejectsInvalidBase64_data()
-{
+void DictdTest::rejectsInvalidBase64_data() {
     QTest::addColumn<QByteArray>("text");
 
     QTest::newRow("padding") << QByteArray("B=");
@@ -268,8 +253,7 @@ void DictdTest::rejectsInvalidBase64_data()
     QTest::newRow("long run of digits") << QByteArray(40, '/');
 }
 
-void DictdTest::rejectsInvalidBase64()
-{
+void DictdTest::rejectsInvalidBase64() {
     QFETCH(QByteArray, text);
     try {
         DictdFiles::decodeBase64(text.toStdString());
@@ -279,56 +263,62 @@ void DictdTest::rejectsInvalidBase64()
     }
 }
 
-void DictdTest::namesDictionaryAfterFileName_data()
-{
+void DictdTest::namesDictionaryAfterFileName_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("plain name") << "words.index" << "words";
-    QTest::newRow("in a folder") << "/usr/share/dictd/words.index" << "words";
-    QTest::newRow("several dots") << "/d/a.b.c.index" << "a.b.c";
-    QTest::newRow("no dot") << "/d/words" << "words";
-    QTest::newRow("dot in folder only") << "/d.x/words" << "words";
-    QTest::newRow("trailing separator") << "/d/" << "";
-    QTest::newRow("capital suffix") << "Words.INDEX" << "Words";
-    QTest::newRow("non-ASCII") << "/d/Wörterbuch-ру.index" << "Wörterbuch-ру";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("plain name") << "words.index"
+                                << "words";
+    QTest::newRow("in a folder") << "/usr/share/dictd/words.index"
+                                 << "words";
+    QTest::newRow("several dots") << "/d/a.b.c.index"
+                                  << "a.b.c";
+    QTest::newRow("no dot") << "/d/words"
+                            << "words";
+    QTest::newRow("dot in folder only") << "/d.x/words"
+                                        << "words";
+    QTest::newRow("trailing separator") << "/d/"
+                                        << "";
+    QTest::newRow("capital suffix") << "Words.INDEX"
+                                    << "Words";
+    QTest::newRow("non-ASCII") << "/d/Wörterbuch-ру.index"
+                               << "Wörterbuch-ру";
 }
 
-void DictdTest::namesDictionaryAfterFileName()
-{
+void DictdTest::namesDictionaryAfterFileName() {
     QFETCH(QString, fileName);
     QFETCH(QString, name);
     QCOMPARE(QString::fromStdString(DictdFiles::nameFromFileName(local(fileName))), name);
 }
 
-void DictdTest::findsDatabasesByTheirFileNames_data()
-{
+void DictdTest::findsDatabasesByTheirFileNames_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("found"); // text index ">" data file
 
     QTest::newRow("dictzip data") << QStringList{"a.index", "a.dict.dz"}
                                   << QStringList{"a.index>a.dict.dz"};
-    QTest::newRow("plain data") << QStringList{"a.index", "a.dict"} << QStringList{"a.index>a.dict"};
-    QTest::newRow("capital INDEX") << QStringList{"a.INDEX", "a.dict"}
-                                   << QStringList{"a.INDEX>a.dict"};
-    QTest::newRow("mixed-case Index") << QStringList{"b.InDeX", "b.dict.dz"}
-                                      << QStringList{"b.InDeX>b.dict.dz"};
+    QTest::newRow("plain data") << QStringList{"a.index", "a.dict"}
+                                << QStringList{"a.index>a.dict"};
+    QTest::newRow("capital INDEX")
+        << QStringList{"a.INDEX", "a.dict"} << QStringList{"a.INDEX>a.dict"};
+    QTest::newRow("mixed-case Index")
+        << QStringList{"b.InDeX", "b.dict.dz"} << QStringList{"b.InDeX>b.dict.dz"};
     QTest::newRow("capital DICT is not data") << QStringList{"a.index", "a.DICT"} << QStringList{};
-    QTest::newRow("capital DICT.DZ is not data") << QStringList{"a.index", "a.DICT.DZ"}
-                                                 << QStringList{};
+    QTest::newRow("capital DICT.DZ is not data")
+        << QStringList{"a.index", "a.DICT.DZ"} << QStringList{};
     QTest::newRow("no data file") << QStringList{"a.index"} << QStringList{};
     QTest::newRow("plain preferred to dictzip")
         << QStringList{"a.index", "a.dict.dz", "a.dict"} << QStringList{"a.index>a.dict"};
-    QTest::newRow("other endings") << QStringList{"a.idx", "a.index.bak", "a.dict", "a.index.dict"}
-                                   << QStringList{};
+    QTest::newRow("other endings")
+        << QStringList{"a.idx", "a.index.bak", "a.dict", "a.index.dict"} << QStringList{};
     QTest::newRow("order of the entries")
         << QStringList{"b.index", "b.dict", "a.dict", "a.index", "c.dict.dz", "c.index"}
         << QStringList{"b.index>b.dict", "a.index>a.dict", "c.index>c.dict.dz"};
 }
 
-void DictdTest::findsDatabasesByTheirFileNames()
-{
+void DictdTest::findsDatabasesByTheirFileNames() {
     QFETCH(QStringList, files);
     QFETCH(QStringList, found);
 
@@ -351,8 +341,7 @@ void DictdTest::findsDatabasesByTheirFileNames()
     QCOMPARE(errorText, QByteArray());
 }
 
-void DictdTest::indexesLinesWithTwoTabsOnly_data()
-{
+void DictdTest::indexesLinesWithTwoTabsOnly_data() {
     QTest::addColumn<QByteArray>("textIndex");
     QTest::addColumn<uint>("articleCount");
     QTest::addColumn<QByteArray>("warnings");
@@ -361,8 +350,8 @@ void DictdTest::indexesLinesWithTwoTabsOnly_data()
     QByteArray const longRun(16383, 'x');
 
     QTest::newRow("two tabs") << QByteArray("word\tB\tD\n") << 1u << QByteArray();
-    QTest::newRow("carriage return before newline") << QByteArray("word\tB\tD\r\n") << 1u
-                                                    << QByteArray();
+    QTest::newRow("carriage return before newline")
+        << QByteArray("word\tB\tD\r\n") << 1u << QByteArray();
     QTest::newRow("no newline at the end") << QByteArray("word\tB\tD") << 1u << QByteArray();
     QTest::newRow("no tab") << QByteArray("word\nword\tB\tD\n") << 1u << warning + "word\n";
     QTest::newRow("one tab") << QByteArray("word\tB\n") << 0u << warning + "word\tB\n";
@@ -370,11 +359,11 @@ void DictdTest::indexesLinesWithTwoTabsOnly_data()
                                 << warning + "word\tB\tD\tE\n";
     QTest::newRow("empty line") << QByteArray("\nword\tB\tD\n") << 1u << warning + "\n";
     QTest::newRow("line longer than the buffer is read in pieces")
-        << longRun + "word\tB\tD\n" << 1u << warning + longRun + "\n";
+        << longRun + "word\tB\tD\n"
+        << 1u << warning + longRun + "\n";
 }
 
-void DictdTest::indexesLinesWithTwoTabsOnly()
-{
+void DictdTest::indexesLinesWithTwoTabsOnly() {
     QFETCH(QByteArray, textIndex);
     QFETCH(uint, articleCount);
     QFETCH(QByteArray, warnings);
@@ -400,8 +389,7 @@ void DictdTest::indexesLinesWithTwoTabsOnly()
              articleCount ? QByteArray("<div class=\"dictd_article\">123</div>") : QByteArray());
 }
 
-void DictdTest::writesIndexHeader()
-{
+void DictdTest::writesIndexHeader() {
     Folder folder;
     writeFile(folder.path("words-eng-deu.index"), "one\tA\tB\ntwo\tB\tB\nbroken\n");
     writeFile(folder.path("words-eng-deu.dict"), "12");
@@ -418,15 +406,14 @@ void DictdTest::writesIndexHeader()
     auto word = [&](int i) { return qFromLittleEndian<quint32>(header.constData() + 4 * i); };
     QCOMPARE(header.left(4), QByteArray("DCDX"));
     QCOMPARE(word(1), 8u);
-    QCOMPARE(word(2), 2u);            // lines indexed
-    QCOMPARE(word(3), 64u);           // the smallest node size
-    QCOMPARE(word(4), 28u);           // a single leaf right after the header
+    QCOMPARE(word(2), 2u);              // lines indexed
+    QCOMPARE(word(3), 64u);             // the smallest node size
+    QCOMPARE(word(4), 28u);             // a single leaf right after the header
     QCOMPARE(word(5), quint32(0x6E65)); // en
     QCOMPARE(word(6), quint32(0x6564)); // de
 }
 
-void DictdTest::takesLanguagesFromFileName_data()
-{
+void DictdTest::takesLanguagesFromFileName_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<uint>("from");
     QTest::addColumn<uint>("to");
@@ -437,8 +424,7 @@ void DictdTest::takesLanguagesFromFileName_data()
     QTest::newRow("whole names") << "english-russian" << 0u << 0u;
 }
 
-void DictdTest::takesLanguagesFromFileName()
-{
+void DictdTest::takesLanguagesFromFileName() {
     QFETCH(QString, name);
     QFETCH(uint, from);
     QFETCH(uint, to);
@@ -453,8 +439,7 @@ void DictdTest::takesLanguagesFromFileName()
     QCOMPARE(uint(dictionaries[0]->getLangTo()), to);
 }
 
-void DictdTest::rebuildsOnlyOutdatedIndexes_data()
-{
+void DictdTest::rebuildsOnlyOutdatedIndexes_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("rebuilt");
 
@@ -468,8 +453,7 @@ void DictdTest::rebuildsOnlyOutdatedIndexes_data()
     QTest::newRow("index file missing") << "missing" << true;
 }
 
-void DictdTest::rebuildsOnlyOutdatedIndexes()
-{
+void DictdTest::rebuildsOnlyOutdatedIndexes() {
     QFETCH(QString, damage);
     QFETCH(bool, rebuilt);
 
@@ -509,8 +493,7 @@ void DictdTest::rebuildsOnlyOutdatedIndexes()
              (QStringList{"apple", "Apple"}));
 }
 
-void DictdTest::leavesOutFailingDatabasesAndGoesOn_data()
-{
+void DictdTest::leavesOutFailingDatabasesAndGoesOn_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QByteArray>("error"); // after "error: "; empty for no report
 
@@ -518,11 +501,11 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn_data()
     QTest::newRow("undecodable headword")
         << "bad headword" << QByteArray("Can't decode the given string from Utf8: w\xff");
     QTest::newRow("missing data file") << "no data" << QByteArray();
-    QTest::newRow("index file name taken by a folder") << "index is folder" << QByteArray("Can't open");
+    QTest::newRow("index file name taken by a folder")
+        << "index is folder" << QByteArray("Can't open");
 }
 
-void DictdTest::leavesOutFailingDatabasesAndGoesOn()
-{
+void DictdTest::leavesOutFailingDatabasesAndGoesOn() {
     QFETCH(QString, fault);
     QFETCH(QByteArray, error);
 
@@ -554,9 +537,9 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn()
         names << QString::fromStdString(dictionary->getName());
     QCOMPARE(names, (QStringList{"a", "c"}));
 
-    QByteArray const report = "Dictd dictionary reading failed: " +
-                              QFile::encodeName(folder.path("b.index")) + ", error: " +
-                              error.replace("%dir", QFile::encodeName(folder.path("")).chopped(1));
+    QByteArray const report =
+        "Dictd dictionary reading failed: " + QFile::encodeName(folder.path("b.index")) +
+        ", error: " + error.replace("%dir", QFile::encodeName(folder.path("")).chopped(1));
     if (error.isEmpty()) {
         QCOMPARE(errorText, QByteArray());
     } else {
@@ -567,8 +550,7 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn()
     }
 }
 
-void DictdTest::reportsNameCountsAndFiles()
-{
+void DictdTest::reportsNameCountsAndFiles() {
     Folder folder;
     copySample(folder);
     std::vector<sptr<Dictionary::Class>> const dictionaries =
@@ -592,8 +574,7 @@ void DictdTest::reportsNameCountsAndFiles()
     QCOMPARE(resource->dataSize(), -1L);
 }
 
-void DictdTest::rendersArticleAsPreformattedHtml()
-{
+void DictdTest::rendersArticleAsPreformattedHtml() {
     Folder folder;
     copySample(folder);
     std::vector<sptr<Dictionary::Class>> const dictionaries =
@@ -613,36 +594,34 @@ void DictdTest::rendersArticleAsPreformattedHtml()
              QByteArray("<div class=\"dictd_article\">zero<br/>&nbsp;&nbsp;before</div>"));
 }
 
-void DictdTest::mergesArticlesOfWordAndAlternates_data()
-{
+void DictdTest::mergesArticlesOfWordAndAlternates_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QStringList>("alts");
     QTest::addColumn<QStringList>("articles");
 
-    QTest::newRow("headwords differing in case") << "apple" << QStringList{}
-                                                 << QStringList{"apple", "Apple"};
+    QTest::newRow("headwords differing in case")
+        << "apple" << QStringList{} << QStringList{"apple", "Apple"};
     QTest::newRow("word in capitals") << "APPLE" << QStringList{} << QStringList{"apple", "Apple"};
     QTest::newRow("alternate leading to the same lines")
         << "apple" << QStringList{"Apple"} << QStringList{"apple", "Apple"};
-    QTest::newRow("two lines, one data range") << "pear" << QStringList{}
-                                               << QStringList{"pear", "pear"};
-    QTest::newRow("alternate after the word") << "beta" << QStringList{"alpha"}
-                                              << QStringList{"beta", "alpha"};
+    QTest::newRow("two lines, one data range")
+        << "pear" << QStringList{} << QStringList{"pear", "pear"};
+    QTest::newRow("alternate after the word")
+        << "beta" << QStringList{"alpha"} << QStringList{"beta", "alpha"};
     QTest::newRow("alternates sorted among themselves")
         << "gamma" << QStringList{"beta", "alpha"} << QStringList{"alpha", "beta"};
     QTest::newRow("word found again through an alternate")
         << "apple" << QStringList{"pear", "APPLE"} << QStringList{"apple", "Apple", "pear", "pear"};
-    QTest::newRow("headword of two words") << "new york" << QStringList{}
-                                           << QStringList{"New York"};
+    QTest::newRow("headword of two words")
+        << "new york" << QStringList{} << QStringList{"New York"};
     QTest::newRow("second word alone") << "york" << QStringList{} << QStringList{};
-    QTest::newRow("simple case folding keeps sharp s") << "STRAßE" << QStringList{}
-                                                       << QStringList{"Straße"};
+    QTest::newRow("simple case folding keeps sharp s")
+        << "STRAßE" << QStringList{} << QStringList{"Straße"};
     QTest::newRow("spelt out sharp s") << "strasse" << QStringList{} << QStringList{};
     QTest::newRow("unknown word") << "nothing" << QStringList{} << QStringList{};
 }
 
-void DictdTest::mergesArticlesOfWordAndAlternates()
-{
+void DictdTest::mergesArticlesOfWordAndAlternates() {
     QFETCH(QString, word);
     QFETCH(QStringList, alts);
     QFETCH(QStringList, articles);
@@ -661,8 +640,7 @@ void DictdTest::mergesArticlesOfWordAndAlternates()
     QCOMPARE(headwordsOf(dataOf(*request)), articles);
 }
 
-void DictdTest::reportsBrokenArticleLines_data()
-{
+void DictdTest::reportsBrokenArticleLines_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("error");
 
@@ -680,8 +658,7 @@ void DictdTest::reportsBrokenArticleLines_data()
     QTest::newRow("largest offset") << QByteArray("word\tD/////\tB") << unreadable;
 }
 
-void DictdTest::reportsBrokenArticleLines()
-{
+void DictdTest::reportsBrokenArticleLines() {
     QFETCH(QByteArray, line);
     QFETCH(QString, error);
 
@@ -706,8 +683,7 @@ void DictdTest::reportsBrokenArticleLines()
              QByteArray("<div class=\"dictd_article\">0</div>"));
 }
 
-void DictdTest::reportsTextIndexChangedBehindItsIndex_data()
-{
+void DictdTest::reportsTextIndexChangedBehindItsIndex_data() {
     QTest::addColumn<QByteArray>("replacement");
     QTest::addColumn<QString>("error");
 
@@ -718,8 +694,7 @@ void DictdTest::reportsTextIndexChangedBehindItsIndex_data()
                              << "Malformed index file line encountered";
 }
 
-void DictdTest::reportsTextIndexChangedBehindItsIndex()
-{
+void DictdTest::reportsTextIndexChangedBehindItsIndex() {
     QFETCH(QByteArray, replacement);
     QFETCH(QString, error);
 
@@ -747,8 +722,7 @@ void DictdTest::reportsTextIndexChangedBehindItsIndex()
     QCOMPARE(request->dataSize(), -1L);
 }
 
-void DictdTest::readsPlainDataMadeByDictzip()
-{
+void DictdTest::readsPlainDataMadeByDictzip() {
     QString const dictzip = QStandardPaths::findExecutable("dictzip");
     if (dictzip.isEmpty())
         QSKIP("needs the dictzip tool (Debian package dictzip)");
@@ -778,8 +752,7 @@ void DictdTest::readsPlainDataMadeByDictzip()
     }
 }
 
-void DictdTest::searchesHeadwordsByPrefix_data()
-{
+void DictdTest::searchesHeadwordsByPrefix_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QStringList>("matches");
 
@@ -789,8 +762,7 @@ void DictdTest::searchesHeadwordsByPrefix_data()
     QTest::newRow("nothing") << "q" << QStringList{};
 }
 
-void DictdTest::searchesHeadwordsByPrefix()
-{
+void DictdTest::searchesHeadwordsByPrefix() {
     QFETCH(QString, prefix);
     QFETCH(QStringList, matches);
 
