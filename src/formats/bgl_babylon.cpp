@@ -34,20 +34,20 @@
 //              character-set code (in data[2])
 
 char const* const bgl_charset[14] = {
-    "ISO-8859-1", // Default
-    "ISO-8859-1", // Latin
-    "ISO-8859-2", // Eastern European
+    "ISO-8859-1",   // Default
+    "ISO-8859-1",   // Latin
+    "ISO-8859-2",   // Eastern European
     "WINDOWS-1251", // Cyrillic
-    "SJIS-WIN", // Japanese
-    "BIG5", // Traditional Chinese
-    "GB18030", // Simplified Chinese
-    "CP1257", // Baltic
-    "CP1253", // Greek
-    "EUC-KR", // Korean
-    "ISO-8859-9", // Turkish
+    "SJIS-WIN",     // Japanese
+    "BIG5",         // Traditional Chinese
+    "GB18030",      // Simplified Chinese
+    "CP1257",       // Baltic
+    "CP1253",       // Greek
+    "EUC-KR",       // Korean
+    "ISO-8859-9",   // Turkish
     "WINDOWS-1255", // Hebrew
-    "CP1256", // Arabic
-    "CP874", // Thai
+    "CP1256",       // Arabic
+    "CP874",        // Thai
 };
 
 char const* const bgl_language[60] = {
@@ -114,8 +114,7 @@ char const* const bgl_language[60] = {
 };
 
 char const* const partOfSpeech[11] = {
-    "n.",   "adj.",  "v.",    "adv.",  "interj.", "pron.",
-    "prep.", "conj.", "suff.", "pref.", "art.",
+    "n.", "adj.", "v.", "adv.", "interj.", "pron.", "prep.", "conj.", "suff.", "pref.", "art.",
 };
 
 namespace {
@@ -133,22 +132,20 @@ constexpr unsigned char gzipFlagExtra = 0x04;
 constexpr unsigned char gzipFlagName = 0x08;
 constexpr unsigned char gzipFlagComment = 0x10;
 
-char const* charsetForCode(unsigned char code)
-{
+char const* charsetForCode(unsigned char code) {
     unsigned row = code > 0x40 ? code - 0x41u : code;
     return bgl_charset[row < 14 ? row : 0];
 }
 
-uint8_t byteAt(char const* data, size_t index)
-{
+uint8_t byteAt(char const* data, size_t index) {
     return static_cast<uint8_t>(data[index]);
 }
 
 class IconvHandle {
 public:
-    IconvHandle(char const* to, char const* from) : m_cd(iconv_open(to, from)) {}
-    ~IconvHandle()
-    {
+    IconvHandle(char const* to, char const* from)
+        : m_cd(iconv_open(to, from)) {}
+    ~IconvHandle() {
         if (valid())
             iconv_close(m_cd);
     }
@@ -163,15 +160,14 @@ private:
 
 } // namespace
 
-Babylon::Babylon(std::string fileName) : m_fileName(std::move(fileName)) {}
+Babylon::Babylon(std::string fileName)
+    : m_fileName(std::move(fileName)) {}
 
-Babylon::~Babylon()
-{
+Babylon::~Babylon() {
     close();
 }
 
-bool Babylon::open()
-{
+bool Babylon::open() {
     close();
     std::unique_ptr<FILE, FileCloser> file(std::fopen(m_fileName.c_str(), "rb"));
     if (!file)
@@ -207,8 +203,7 @@ bool Babylon::open()
     return rewind();
 }
 
-void Babylon::close()
-{
+void Babylon::close() {
     if (m_inflating)
         inflateEnd(&m_zstream);
     m_inflating = false;
@@ -216,8 +211,7 @@ void Babylon::close()
     m_file.reset();
 }
 
-bool Babylon::parseGzipHeader()
-{
+bool Babylon::parseGzipHeader() {
     FILE* f = m_file.get();
     long start = std::ftell(f);
     unsigned char fixed[10];
@@ -250,8 +244,7 @@ bool Babylon::parseGzipHeader()
     return m_deflateStart >= 0 && !std::ferror(f);
 }
 
-bool Babylon::rewind()
-{
+bool Babylon::rewind() {
     if (!m_file || std::fseek(m_file.get(), m_deflateStart, SEEK_SET) != 0)
         return false;
     inflateReset(&m_zstream);
@@ -261,8 +254,7 @@ bool Babylon::rewind()
     return true;
 }
 
-size_t Babylon::readInflated(char* buffer, size_t size)
-{
+size_t Babylon::readInflated(char* buffer, size_t size) {
     if (m_plain) {
         size_t got = std::fread(buffer, 1, size, m_file.get());
         if (got < size)
@@ -275,8 +267,7 @@ size_t Babylon::readInflated(char* buffer, size_t size)
         if (m_zstream.avail_in == 0) {
             size_t got = std::fread(m_input.data(), 1, m_input.size(), m_file.get());
             if (got == 0) {
-                std::fprintf(stderr, "The compressed data of %s ends early\n",
-                             m_fileName.c_str());
+                std::fprintf(stderr, "The compressed data of %s ends early\n", m_fileName.c_str());
                 m_streamEnded = true;
                 break;
             }
@@ -294,8 +285,7 @@ size_t Babylon::readInflated(char* buffer, size_t size)
     return size - m_zstream.avail_out;
 }
 
-bool Babylon::bgl_readnum(int bytes, uint32_t& value)
-{
+bool Babylon::bgl_readnum(int bytes, uint32_t& value) {
     value = 0;
     if (bytes < 1 || bytes > 4)
         return true;
@@ -307,8 +297,7 @@ bool Babylon::bgl_readnum(int bytes, uint32_t& value)
     return true;
 }
 
-bool Babylon::readBlock(bgl_block& block)
-{
+bool Babylon::readBlock(bgl_block& block) {
     block.data.clear();
     block.length = 0;
     if (!m_file || m_streamEnded)
@@ -339,16 +328,14 @@ bool Babylon::readBlock(bgl_block& block)
     return true;
 }
 
-bool Babylon::damagedBlock(char const* why)
-{
-    std::fprintf(stderr, "A block of %s is damaged (%s), the rest is ignored\n",
-                 m_fileName.c_str(), why);
+bool Babylon::damagedBlock(char const* why) {
+    std::fprintf(stderr, "A block of %s is damaged (%s), the rest is ignored\n", m_fileName.c_str(),
+                 why);
     m_streamEnded = true;
     return false;
 }
 
-bool Babylon::read(std::string& sourceCharset, std::string& targetCharset)
-{
+bool Babylon::read(std::string& sourceCharset, std::string& targetCharset) {
     if (!m_file)
         return false;
     m_sourceCharset = sourceCharset;
@@ -369,8 +356,7 @@ bool Babylon::read(std::string& sourceCharset, std::string& targetCharset)
     return true;
 }
 
-void Babylon::handleProperty(bgl_block const& block)
-{
+void Babylon::handleProperty(bgl_block const& block) {
     if (block.length < 2)
         return;
     char const* data = block.data.data();
@@ -409,8 +395,7 @@ void Babylon::handleProperty(bgl_block const& block)
     }
 }
 
-bgl_article Babylon::readEntry(ResourceHandler* handler)
-{
+bgl_article Babylon::readEntry(ResourceHandler* handler) {
     bgl_block block;
     while (readBlock(block)) {
         if (block.type == 2)
@@ -424,8 +409,7 @@ bgl_article Babylon::readEntry(ResourceHandler* handler)
     return {};
 }
 
-void Babylon::passResource(bgl_block const& block, ResourceHandler* handler)
-{
+void Babylon::passResource(bgl_block const& block, ResourceHandler* handler) {
     if (!handler)
         return;
     size_t nameLength = block.length ? byteAt(block.data.data(), 0) : 0;
@@ -438,8 +422,7 @@ void Babylon::passResource(bgl_block const& block, ResourceHandler* handler)
                                    block.length - 1 - unsigned(nameLength));
 }
 
-bool Babylon::decodeEntry(bgl_block const& block, bgl_article& article)
-{
+bool Babylon::decodeEntry(bgl_block const& block, bgl_article& article) {
     char const* data = block.data.data();
     size_t size = block.length;
     auto damaged = [&] {
@@ -494,8 +477,7 @@ bool Babylon::decodeEntry(bgl_block const& block, bgl_article& article)
 //   0x14 otherwise            dropped
 //   anything else             copied
 std::string Babylon::decodeDefinition(char const* data, size_t size, std::string const& headword,
-                                      std::string& displayedHeadword) const
-{
+                                      std::string& displayedHeadword) const {
     std::string out;
     auto overrun = [&](char const* format) { std::fprintf(stderr, format, headword.c_str()); };
     size_t i = 0;
@@ -569,15 +551,13 @@ std::string Babylon::decodeDefinition(char const* data, size_t size, std::string
     return out;
 }
 
-std::string Babylon::targetTextToUtf8(std::string const& text) const
-{
+std::string Babylon::targetTextToUtf8(std::string const& text) const {
     std::string converted = text;
     convertToUtf8(converted, Target);
     return converted;
 }
 
-void Babylon::convertToUtf8(std::string& text, Which which) const
-{
+void Babylon::convertToUtf8(std::string& text, Which which) const {
     if (text.empty())
         return;
     std::string const& own = which == Source ? m_sourceCharset : m_targetCharset;

@@ -210,10 +210,11 @@ def damaged_glossaries():
         block(2, b""),                                      # empty resource
         block(1, b"\x05alter\x00\x03def\x03one\x09tw"),     # second alternate cut short
         entry(b"", b"an empty headword"),
-        entry(b"ovr", b"abc\x18\x09Foo", [b"ok"]),          # displayed headword overrun
+        entry(b"ovr", b"1.\x18\x09Foo", [b"ok"]),           # displayed headword overrun
         entry(b"last", b"the last entry"),
     ])
-    whole = glossary(good + [entry(b"second", b"x" * 4000), entry(b"third", b"y")])
+    whole = glossary(good + [entry(b"entry%03d" % i, b"text %d" % (i * 7919 % 1000))
+                             for i in range(300)])
     yield "truncated.bgl", whole[:len(whole) // 2]
 
 
