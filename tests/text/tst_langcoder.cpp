@@ -81,6 +81,13 @@ void TestLangCoder::languageNameFindsItsRow_data() {
     QTest::newRow("hyphenated name") << "Serbo-Croatian" << QByteArray("sh");
     QTest::newRow("name with a blank") << "Church Slavic" << QByteArray("cu");
     QTest::newRow("last row") << "Zulu" << QByteArray("zu");
+    QTest::newRow("lower case") << "english" << QByteArray("en");
+    QTest::newRow("capitals") << "ENGLISH" << QByteArray("en");
+    QTest::newRow("blank for the hyphen") << "serbo croatian" << QByteArray("sh");
+    QTest::newRow("diacritic added")
+        << QString::fromUtf8("Norwegian Bokm\xc3\xa5l") << QByteArray("nb");
+    QTest::newRow("hyphen for the blank") << "norwegian-bokmal" << QByteArray("nb");
+    QTest::newRow("only punctuation") << " - " << QByteArray("");
     QTest::newRow("not a language") << "Klingonese" << QByteArray("");
     QTest::newRow("empty") << "" << QByteArray("");
 }
