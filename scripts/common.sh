@@ -15,6 +15,11 @@ LEXMORA_TEST_PACKAGES=(
     python3-pyglossary
 )
 
+# The compiler and runtime of scripts/fuzz.sh (libFuzzer).
+LEXMORA_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+)
+
 lexmora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 lexmora_missing_packages() {
