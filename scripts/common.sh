@@ -11,6 +11,14 @@ LEXMORA_BUILD_PACKAGES=(
 # tests skip cleanly where one is absent.
 LEXMORA_TEST_PACKAGES=(
     python3
+    unicode-data
+    python3-pyglossary
+    dict-jargon dict-wn dict-gcide dict-freedict-eng-deu dictzip
+)
+
+# The compiler and runtime of scripts/fuzz.sh (libFuzzer).
+LEXMORA_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
 )
 
 lexmora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -29,7 +29,7 @@ constexpr int DICT_CACHE_SIZE = 5;
 // One decoded chunk kept in memory.
 struct dictCache {
     int chunk = -1;                   // chunk index, -1 when empty
-    std::unique_ptr<char[]> inBuffer; // decoded bytes, chunk length in size
+    std::unique_ptr<char[]> inBuffer; // decoded bytes, the chunk length in size
     int stamp = -1;                   // use stamp, -1 when never used
     int count = 0;                    // decoded length
 };
