@@ -330,9 +330,9 @@ void TestBtreeIdx::innerWordLinksStopAt1024() {
 
     words.addWord(L"-common", 1);
     QCOMPARE(words["common"].size(), size_t(1024));
-    words.addWord(L"common ground", 2);
+    words.addWord(L"Common", 2);
     QCOMPARE(words["common"].size(), size_t(1025));
-    QCOMPARE(words["common"].back().word, std::string("common ground"));
+    QCOMPARE(words["common"].back().word, std::string("Common"));
 }
 
 void TestBtreeIdx::emptyTreeLayout() {
