@@ -11,6 +11,7 @@ LEXMORA_BUILD_PACKAGES=(
 # tests skip cleanly where one is absent.
 LEXMORA_TEST_PACKAGES=(
     python3
+    dictzip
     unicode-data
 )
 
