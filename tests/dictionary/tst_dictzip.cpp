@@ -124,13 +124,8 @@ std::string makeDictzip(std::string const& text, Layout const& layout) {
 
 // Text that compresses, with zero bytes in it.
 std::string sampleText(size_t size, quint32 seed = 1) {
-    static char const* const words[] = {"apple ",
-                                        "pear ",
-                                        "quince\n",
-                                        "plum\t",
-                                        "fig",
-                                        "\xd0\xb4\xd0\xbe\xd0\xbc ",
-                                        std::string(1, '\0').c_str()};
+    static char const* const words[] = {"apple ", "pear ", "quince\n",
+                                        "plum\t", "fig",   "\xd0\xb4\xd0\xbe\xd0\xbc "};
     QRandomGenerator random(seed);
     std::string text;
     while (text.size() < size) {
