@@ -12,6 +12,7 @@ LEXMORA_BUILD_PACKAGES=(
 LEXMORA_TEST_PACKAGES=(
     python3
     dictzip
+    nodejs
     unicode-data
 )
 

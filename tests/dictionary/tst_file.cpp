@@ -297,7 +297,7 @@ void TestFile::releaseHandsTheStreamOver() {
         stream = file.release();
     }
     QVERIFY(stream != nullptr);
-    QCOMPARE(fputs("def", stream) >= 0, true);
+    QVERIFY(fputs("def", stream) >= 0);
     QCOMPARE(fclose(stream), 0);
     QCOMPARE(fileContents(dir->filePath("out")), std::string("abcdef"));
 }
