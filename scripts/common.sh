@@ -15,6 +15,7 @@ LEXMORA_TEST_PACKAGES=(
     unicode-data
     python3-pyglossary
     dict-jargon dict-wn dict-gcide dict-freedict-eng-deu dictzip
+    stardict-czech stardict-xmlittre
 )
 
 # The compiler and runtime of scripts/fuzz.sh (libFuzzer).

@@ -300,6 +300,9 @@ void buildIndexFile(std::string const& textIndexName, std::string const& indexFi
     headerToBytes(header, bytes);
     idx.rewind();
     idx.write(bytes, headerSize);
+    // Closed here rather than by the destructor, so that a failed last write
+    // (a full disk) fails this dictionary instead of leaving a bad index.
+    idx.close();
 }
 
 } // namespace
