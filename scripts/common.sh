@@ -6,6 +6,7 @@ LEXMORA_BUILD_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     zlib1g-dev
+    libbenchmark-dev
 )
 # Real dictionaries and independent tools the tests compare against; the
 # tests skip cleanly where one is absent.
@@ -14,6 +15,14 @@ LEXMORA_TEST_PACKAGES=(
     dictzip
     nodejs
     unicode-data
+    python3-pyglossary
+    dict-jargon dict-wn dict-gcide dict-freedict-eng-deu dictzip
+    stardict-czech stardict-xmlittre
+)
+
+# The compiler and runtime of scripts/fuzz.sh (libFuzzer).
+LEXMORA_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
 )
 
 lexmora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -367,8 +367,10 @@ void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
 void BtreeDictionary::readFollowingLeaf(uint32_t offset, std::vector<char>& leaf,
                                         uint32_t& nextLeaf) {
     readNode(offset, leaf);
+    if (leafChains(leaf.data(), leaf.size()).empty())
+        throw exCorruptedChainData();
     uint32_t next = readU32(*indexFile);
-    if ((next && next <= offset) || leafChains(leaf.data(), leaf.size()).empty())
+    if (next && next <= offset)
         throw exCorruptedChainData();
     nextLeaf = next;
 }

@@ -59,6 +59,9 @@ void Iconv::reinit(char const* to, char const* from) {
 }
 
 Iconv::Result Iconv::convert(void const*& in, size_t& inLeft, void*& out, size_t& outLeft) {
+    // A failed reinit() leaves no descriptor to hand to iconv.
+    if (state == closedState)
+        throw exOther(std::strerror(EBADF));
     // iconv takes a non-const input pointer but never writes through it.
     char* inBytes = const_cast<char*>(static_cast<char const*>(in));
     char* outBytes = static_cast<char*>(out);

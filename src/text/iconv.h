@@ -51,7 +51,7 @@ public:
 
     // Closes the current descriptor and opens one for the new pair, with a
     // fresh conversion state. On failure throws exCantInit and leaves the
-    // object unusable: it must not convert any more, destroying it is safe.
+    // object unusable: convert() then throws exOther; destroying it is safe.
     void reinit(char const* to, char const* from);
 
     // One conversion step over the caller's buffers: `in` and `out` move past

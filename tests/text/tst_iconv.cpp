@@ -215,6 +215,13 @@ void TestIconv::failedReinitLeavesSafeObject() {
     auto conv = std::make_unique<Iconv>(Iconv::LxWchar, Iconv::Utf8);
     QVERIFY_THROWS_EXCEPTION(Iconv::exCantInit,
                              conv->reinit(Iconv::LxWchar, "NO-SUCH-ENCODING-XYZ"));
+    char const input = 'a';
+    wchar_t ch = 0;
+    void const* in = &input;
+    size_t inLeft = 1;
+    void* out = &ch;
+    size_t outLeft = sizeof ch;
+    QVERIFY_THROWS_EXCEPTION(Iconv::exOther, conv->convert(in, inLeft, out, outLeft));
     conv.reset(); // destroying it closes nothing twice
 }
 
