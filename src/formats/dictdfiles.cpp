@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 #include "dictionary/btreeidx.h"
 #include "dictionary/dictzip.h"
@@ -300,6 +301,9 @@ void buildIndexFile(std::string const& textIndexName, std::string const& indexFi
     headerToBytes(header, bytes);
     idx.rewind();
     idx.write(bytes, headerSize);
+    // Closed here rather than by the destructor, so that a failed last write
+    // (a full disk) fails this dictionary instead of leaving a bad index.
+    idx.close();
 }
 
 } // namespace

@@ -212,9 +212,9 @@ void TestChunkedStorage::blocksReadBackWithTheirRoom() {
         size_t left = 0;
         char const* block = reader.getBlock(addresses[i], chunk, left);
         QVERIFY(left >= blocks[i].size());
-        QCOMPARE(block + left, chunk.data() + chunk.size());
+        QCOMPARE(size_t(chunk.data() + chunk.size() - block), left);
         QCOMPARE(std::vector<char>(block, block + blocks[i].size()), blocks[i]);
-        QCOMPARE(reader.getBlock(addresses[i], chunk), block);
+        QVERIFY(reader.getBlock(addresses[i], chunk) == block);
     }
 }
 
@@ -262,7 +262,7 @@ void TestChunkedStorage::addressesOutsideTheStore() {
     }
     char const* block = reader.getBlock(address, chunk, bytesLeft);
     QCOMPARE(bytesLeft, size_t(left));
-    QCOMPARE(block, chunk.data() + (address & 0xFFFF));
+    QCOMPARE(block - chunk.data(), std::ptrdiff_t(address & 0xFFFF));
 }
 
 void TestChunkedStorage::damagedStoreIsRefused_data() {

@@ -324,7 +324,8 @@ void DictdTest::findsDatabasesByTheirFileNames() {
 
     Folder folder;
     for (QString const& file : files)
-        writeFile(folder.path(file), file.contains("index") ? "word\tA\tB\n" : "article");
+        writeFile(folder.path(file),
+                  file.contains("index", Qt::CaseInsensitive) ? "word\tA\tB\n" : "article");
 
     CapturedStream errors(stderr);
     std::vector<sptr<Dictionary::Class>> const dictionaries = folder.load(files);
@@ -495,18 +496,22 @@ void DictdTest::rebuildsOnlyOutdatedIndexes() {
 
 void DictdTest::leavesOutFailingDatabasesAndGoesOn_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QByteArray>("error"); // after "error: "; empty for no report
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<QByteArray>("error"); // how the text after "error: " begins
 
-    QTest::newRow("empty data file") << "empty data" << QByteArray("Can't read file %dir/b.dict");
+    QTest::newRow("empty data file")
+        << "empty data" << true << QByteArray("Can't read file %dir/b.dict\n");
     QTest::newRow("undecodable headword")
-        << "bad headword" << QByteArray("Can't decode the given string from Utf8: w\xff");
-    QTest::newRow("missing data file") << "no data" << QByteArray();
+        << "bad headword" << true << QByteArray("Can't decode the given string from Utf8: w\xff\n");
+    QTest::newRow("missing data file") << "no data" << false << QByteArray();
     QTest::newRow("index file name taken by a folder")
-        << "index is folder" << QByteArray("Can't open");
+        << "index is folder" << true << QByteArray("Can't open %dir/indices/");
+    QTest::newRow("index file on a full disk") << "index is full" << true << QByteArray();
 }
 
 void DictdTest::leavesOutFailingDatabasesAndGoesOn() {
     QFETCH(QString, fault);
+    QFETCH(bool, reported);
     QFETCH(QByteArray, error);
 
     Folder folder;
@@ -514,17 +519,19 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn() {
         writeFile(folder.path(name + ".index"), "word\tA\tB\n");
         writeFile(folder.path(name + ".dict"), "x");
     }
-    QString indexOfB;
     if (fault == "empty data") {
         writeFile(folder.path("b.dict"), "");
     } else if (fault == "bad headword") {
         writeFile(folder.path("b.index"), "word\tA\tB\nw\xff\tA\tB\n");
     } else if (fault == "no data") {
         QVERIFY(QFile::remove(folder.path("b.dict")));
-    } else {
+    } else if (fault == "index is folder") {
         // The index file's name is taken by a folder: it cannot be written.
-        indexOfB = folder.indexFileOf("b.index", "b.dict");
-        QVERIFY(QDir().mkpath(indexOfB));
+        QVERIFY(QDir().mkpath(folder.indexFileOf("b.index", "b.dict")));
+    } else {
+        if (!QFile::exists("/dev/full"))
+            QSKIP("needs the device /dev/full");
+        QVERIFY(QFile::link("/dev/full", folder.indexFileOf("b.index", "b.dict")));
     }
 
     CapturedStream errors(stderr);
@@ -540,7 +547,7 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn() {
     QByteArray const report =
         "Dictd dictionary reading failed: " + QFile::encodeName(folder.path("b.index")) +
         ", error: " + error.replace("%dir", QFile::encodeName(folder.path("")).chopped(1));
-    if (error.isEmpty()) {
+    if (!reported) {
         QCOMPARE(errorText, QByteArray());
     } else {
         // Exactly one line of ours; the data-file reader may add its own.

@@ -113,8 +113,9 @@ private slots:
 
 private:
     void addDatabaseRows();
-    // The dictionary loaded from /usr/share/dictd, or null (and a skip) when
-    // its package is absent.
+    // Both files of the database are in /usr/share/dictd.
+    static bool installed(QString const& name);
+    // The dictionary loaded from /usr/share/dictd; null when it did not load.
     sptr<Dictionary::Class> dictionary(QString const& name);
 
     QTemporaryDir indices;
@@ -136,10 +137,12 @@ void DictdRealTest::initTestCase() {
         loaded[QString::fromStdString(dictionary->getName())] = dictionary;
 }
 
+bool DictdRealTest::installed(QString const& name) {
+    return QFile::exists(dictdFolder + name + ".index") &&
+           QFile::exists(dictdFolder + name + ".dict.dz");
+}
+
 sptr<Dictionary::Class> DictdRealTest::dictionary(QString const& name) {
-    if (!QFile::exists(dictdFolder + name + ".index") ||
-        !QFile::exists(dictdFolder + name + ".dict.dz"))
-        return nullptr;
     auto const found = loaded.find(name);
     return found == loaded.end() ? nullptr : found->second;
 }
@@ -156,7 +159,7 @@ void DictdRealTest::indexesEveryLine_data() {
 
 void DictdRealTest::indexesEveryLine() {
     QFETCH(QString, name);
-    if (!QFile::exists(dictdFolder + name + ".index"))
+    if (!installed(name))
         QSKIP(qPrintable("needs the Debian package " + packages.at(name)));
     sptr<Dictionary::Class> const loadedDictionary = dictionary(name);
     QVERIFY2(loadedDictionary, "the database did not load");
@@ -194,17 +197,19 @@ void DictdRealTest::takesLanguagesFromName() {
     QFETCH(QString, name);
     QFETCH(uint, from);
     QFETCH(uint, to);
-    sptr<Dictionary::Class> const loadedDictionary = dictionary(name);
-    if (!loadedDictionary)
+    if (!installed(name))
         QSKIP(qPrintable("needs the Debian package " + packages.at(name)));
+    sptr<Dictionary::Class> const loadedDictionary = dictionary(name);
+    QVERIFY2(loadedDictionary, "the database did not load");
     QCOMPARE(uint(loadedDictionary->getLangFrom()), from);
     QCOMPARE(uint(loadedDictionary->getLangTo()), to);
 }
 
 void DictdRealTest::answersEveryJargonHeadword() {
-    sptr<Dictionary::Class> const jargon = dictionary("jargon");
-    if (!jargon)
+    if (!installed("jargon"))
         QSKIP("needs the Debian package dict-jargon");
+    sptr<Dictionary::Class> const jargon = dictionary("jargon");
+    QVERIFY2(jargon, "the database did not load");
 
     std::vector<IndexLine> const lines = readTextIndex(dictdFolder + "jargon.index");
     QByteArray const data = inflateFile(dictdFolder + "jargon.dict.dz");
@@ -233,9 +238,10 @@ void DictdRealTest::answersSampledHeadwords_data() {
 
 void DictdRealTest::answersSampledHeadwords() {
     QFETCH(QString, name);
-    sptr<Dictionary::Class> const loadedDictionary = dictionary(name);
-    if (!loadedDictionary)
+    if (!installed(name))
         QSKIP(qPrintable("needs the Debian package " + packages.at(name)));
+    sptr<Dictionary::Class> const loadedDictionary = dictionary(name);
+    QVERIFY2(loadedDictionary, "the database did not load");
 
     std::vector<IndexLine> const lines = readTextIndex(dictdFolder + name + ".index");
     QByteArray const data = inflateFile(dictdFolder + name + ".dict.dz");
