@@ -12,6 +12,8 @@ LEXMORA_BUILD_PACKAGES=(
 # tests skip cleanly where one is absent.
 LEXMORA_TEST_PACKAGES=(
     python3
+    dictzip
+    nodejs
     unicode-data
     python3-pyglossary
     dict-jargon dict-wn dict-gcide dict-freedict-eng-deu dictzip

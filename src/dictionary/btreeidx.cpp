@@ -72,9 +72,9 @@ uint32_t getU32(char const* in) {
 }
 
 void writeU32(File::Class& file, uint32_t value) {
-    std::vector<char> bytes;
-    appendU32(bytes, value);
-    file.write(bytes.data(), bytes.size());
+    char const bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                           static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    file.write(bytes, 4);
 }
 
 uint32_t readU32(File::Class& file) {

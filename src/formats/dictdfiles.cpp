@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 #include "dictionary/btreeidx.h"
 #include "dictionary/dictzip.h"

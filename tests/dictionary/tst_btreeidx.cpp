@@ -291,6 +291,7 @@ private slots:
     void cancelledSearchFinishesEmpty_data();
     void cancelledSearchFinishesEmpty();
     void searchKeepsDictionaryAlive();
+    void concurrentSearchesAgree();
     void damagedTreeGivesErrorText_data();
     void damagedTreeGivesErrorText();
 
@@ -641,6 +642,24 @@ void TestBtreeIdx::searchKeepsDictionaryAlive() {
     QVERIFY(!watch.expired());
     request.reset();
     QVERIFY(watch.expired());
+}
+
+void TestBtreeIdx::concurrentSearchesAgree() {
+    // The first searches race to load the root; every one reads the file
+    // under the dictionary's lock and finds the same words.
+    auto const dictionary =
+        dictionaryOf(dir, QStringList{"a0", "a1", "a2"} + numbered("b%03d", 197));
+    std::vector<sptr<Dictionary::WordSearchRequest>> requests;
+    for (int i = 0; i < 64; ++i)
+        requests.push_back(i % 2 ? dictionary->prefixMatch(L"b1", 1000)
+                                 : dictionary->stemmedMatch(L"b123", 3, 3, 30));
+    QStringList const prefixed = numbered("b%03d", 197).mid(100);
+    QStringList const stemmed = QStringList{"b123"} + numbered("b12%d", 10);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        Outcome const outcome = outcomeOf(requests[i]);
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.words, i % 2 ? prefixed : stemmed);
+    }
 }
 
 void TestBtreeIdx::damagedTreeGivesErrorText_data() {
