@@ -6,11 +6,13 @@ LEXMORA_BUILD_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     zlib1g-dev
+    qtkeychain-qt6-dev
 )
 # Real dictionaries and independent tools the tests compare against; the
 # tests skip cleanly where one is absent.
 LEXMORA_TEST_PACKAGES=(
     python3
+    dbus gnome-keyring
 )
 
 lexmora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
