@@ -6,13 +6,25 @@ LEXMORA_BUILD_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     zlib1g-dev
+    libbenchmark-dev
     qtkeychain-qt6-dev
 )
 # Real dictionaries and independent tools the tests compare against; the
 # tests skip cleanly where one is absent.
 LEXMORA_TEST_PACKAGES=(
     python3
+    dictzip
+    nodejs
+    unicode-data
+    python3-pyglossary
+    dict-jargon dict-wn dict-gcide dict-freedict-eng-deu dictzip
+    stardict-czech stardict-xmlittre
     dbus gnome-keyring
+)
+
+# The compiler and runtime of scripts/fuzz.sh (libFuzzer).
+LEXMORA_FUZZ_PACKAGES=(
+    clang-14 libclang-rt-14-dev
 )
 
 lexmora_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,0 +1,611 @@
+// The B-tree on disk. Every integer is 32-bit unsigned little-endian; every
+// offset is an absolute offset in the index file.
+//
+// Node record, at the offset a parent, an index header or a previous leaf
+// names:
+//   0   4          raw size: the number of bytes of the node data
+//   4   4          packed size
+//   8   packed     the node data as one zlib stream (compress(), default level)
+//   8+packed  4    leaves only: the record offset of the next leaf in key
+//                  order, 0 for the last leaf
+//
+// Node data of an internal node with M keys (M is not stored in the node: it
+// comes from the index header):
+//   0   4          0xFFFFFFFF
+//   4   4 * (M+1)  record offsets of children 0 to M
+//   4M+8  ...      keys 0 to M - 1, each its UTF-8 bytes and a zero byte
+// Key i is the key of the first chain of child i + 1: the keys of child i are
+// less than key i, those of child i + 1 greater than or equal to it.
+//
+// Node data of a leaf:
+//   0   4          the number of chains (0 only in the root of an empty tree)
+//   4   ...        the chains, in ascending key order
+//
+// Chain:
+//   0   4          the number of bytes of the links that follow
+//   4   ...        the links in the order they were added, each the `word`
+//                  bytes and a zero byte, the `prefix` bytes and a zero byte,
+//                  then the 4-byte article address
+// A leaf stores no keys: a chain's key is the folded form of its first link's
+// word.
+//
+// Children are written before their parent, so the leaves are in key order,
+// every child lies before its parent, every leaf before the next one, and the
+// root is the last record. The reader relies on that order to refuse loops.
+
+#include "dictionary/btreeidx.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <zlib.h>
+
+#include "text/folding.h"
+#include "text/utf8.h"
+
+namespace BtreeIndexing {
+
+namespace {
+
+constexpr uint32_t internalNodeMarker = 0xFFFFFFFF;
+// A chain takes links from word starts inside headwords only below this size.
+constexpr size_t maxChainLinksFromInnerWords = 1024;
+// No zlib stream inflates to more than 1032 times its own size.
+constexpr uint64_t maxInflateRatio = 1032;
+
+void appendU32(std::vector<char>& out, uint32_t value) {
+    char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                     static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+uint32_t getU32(char const* in) {
+    unsigned char bytes[4];
+    std::memcpy(bytes, in, 4);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+void writeU32(File::Class& file, uint32_t value) {
+    char const bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                           static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    file.write(bytes, 4);
+}
+
+uint32_t readU32(File::Class& file) {
+    char bytes[4];
+    file.read(bytes, 4);
+    return getU32(bytes);
+}
+
+// Building
+
+// The file's current position, which must fit a 32-bit offset.
+uint32_t offsetHere(File::Class& file) {
+    long position = file.tell();
+    if (position < 0 || static_cast<unsigned long>(position) > std::numeric_limits<uint32_t>::max())
+        throw exIndexTooLarge();
+    return static_cast<uint32_t>(position);
+}
+
+uint32_t checkedSize(uint64_t size) {
+    if (size > std::numeric_limits<uint32_t>::max())
+        throw exIndexTooLarge();
+    return static_cast<uint32_t>(size);
+}
+
+// Compresses `data` and writes it as a node record; returns the record's offset.
+uint32_t writeNodeRecord(File::Class& file, std::vector<char> const& data) {
+    uint32_t rawSize = checkedSize(data.size());
+    uLongf packedSize = compressBound(rawSize);
+    std::vector<char> packed(packedSize);
+    if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                 reinterpret_cast<Bytef const*>(data.data()), rawSize) != Z_OK) {
+        std::fputs("Failed to compress btree node.\n", stderr);
+        throw exFailedToCompressNode();
+    }
+    uint32_t offset = offsetHere(file);
+    writeU32(file, rawSize);
+    writeU32(file, static_cast<uint32_t>(packedSize));
+    file.write(packed.data(), packedSize);
+    return offset;
+}
+
+void appendChain(std::vector<char>& out, std::vector<WordArticleLink> const& chain) {
+    uint64_t size = 0;
+    for (WordArticleLink const& link : chain)
+        size += link.word.size() + link.prefix.size() + 6;
+    appendU32(out, checkedSize(size));
+    for (WordArticleLink const& link : chain) {
+        out.insert(out.end(), link.word.begin(), link.word.end());
+        out.push_back(0);
+        out.insert(out.end(), link.prefix.begin(), link.prefix.end());
+        out.push_back(0);
+        appendU32(out, link.articleAddress);
+    }
+}
+
+uint32_t buildLeaf(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                   uint32_t& lastLeafLinkOffset) {
+    std::vector<char> data;
+    appendU32(data, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i, ++nextIndex)
+        appendChain(data, nextIndex->second);
+
+    uint32_t offset = writeNodeRecord(file, data);
+    uint32_t linkOffset = offsetHere(file);
+    writeU32(file, 0);
+
+    if (lastLeafLinkOffset) {
+        long end = file.tell();
+        file.seek(lastLeafLinkOffset);
+        writeU32(file, offset);
+        file.seek(end);
+    }
+    lastLeafLinkOffset = linkOffset;
+    return offset;
+}
+
+uint32_t buildInternalNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                           size_t maxElements, uint32_t& lastLeafLinkOffset) {
+    std::vector<uint32_t> children;
+    std::vector<char> keys;
+    uint64_t done = 0;
+    for (size_t k = 1; k <= maxElements; ++k) {
+        uint64_t upTo = uint64_t(count) * k / (maxElements + 1);
+        children.push_back(
+            buildBtreeNode(nextIndex, upTo - done, file, maxElements, lastLeafLinkOffset));
+        keys.insert(keys.end(), nextIndex->first.begin(), nextIndex->first.end());
+        keys.push_back(0);
+        done = upTo;
+    }
+    children.push_back(
+        buildBtreeNode(nextIndex, count - done, file, maxElements, lastLeafLinkOffset));
+
+    std::vector<char> data;
+    data.reserve(4 + 4 * children.size() + keys.size());
+    appendU32(data, internalNodeMarker);
+    for (uint32_t child : children)
+        appendU32(data, child);
+    data.insert(data.end(), keys.begin(), keys.end());
+    return writeNodeRecord(file, data);
+}
+
+// Searching
+
+// The chains of a leaf's data, checked to fill it exactly.
+std::vector<char const*> leafChains(char const* leaf, size_t size) {
+    if (size < 4)
+        throw exCorruptedChainData();
+    uint32_t count = getU32(leaf);
+    if (count == internalNodeMarker || count > (size - 4) / 4)
+        throw exCorruptedChainData();
+
+    std::vector<char const*> chains;
+    chains.reserve(count);
+    char const* ptr = leaf + 4;
+    char const* end = leaf + size;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - ptr < 4 || getU32(ptr) > static_cast<size_t>(end - ptr - 4))
+            throw exCorruptedChainData();
+        chains.push_back(ptr);
+        ptr += 4 + getU32(ptr);
+    }
+    if (ptr != end)
+        throw exCorruptedChainData();
+    return chains;
+}
+
+std::wstring decodeKey(char const* bytes, size_t size) {
+    std::vector<wchar_t> buffer(size);
+    long length = Utf8::decode(bytes, size, buffer.data());
+    if (length < 0)
+        throw Utf8::exCantDecode(std::string(bytes, size));
+    return std::wstring(buffer.data(), static_cast<size_t>(length));
+}
+
+// The key of the chain at `chain`: the folded form of its first link's word.
+std::wstring chainKey(char const* chain, char const* end) {
+    uint32_t size = getU32(chain);
+    char const* word = chain + 4;
+    char const* wordEnd =
+        static_cast<char const*>(std::memchr(word, 0, std::min<size_t>(size, end - word)));
+    if (!wordEnd)
+        throw exCorruptedChainData();
+    return Folding::apply(decodeKey(word, wordEnd - word));
+}
+
+// Checks the layout of an internal node of `maxElements` keys.
+void checkInternalNode(std::vector<char> const& node, uint32_t maxElements) {
+    uint64_t keysStart = 4 + 4 * (uint64_t(maxElements) + 1);
+    if (maxElements == 0 || node.size() <= keysStart || node.back() != 0 ||
+        uint64_t(std::count(node.begin() + keysStart, node.end(), 0)) != maxElements)
+        throw exCorruptedChainData();
+}
+
+// The child of the internal node `node` whose keys `target` falls among.
+uint32_t childFor(std::vector<char> const& node, uint32_t maxElements, std::wstring const& target) {
+    char const* area = node.data() + 4 + 4 * (size_t(maxElements) + 1);
+    char const* windowBegin = area;
+    char const* windowEnd = node.data() + node.size();
+    char const* key;
+    int comparison;
+    for (;;) {
+        key = windowBegin + (windowEnd - windowBegin) / 2;
+        while (key > windowBegin && key[-1] != 0)
+            --key;
+        char const* keyEnd = static_cast<char const*>(std::memchr(key, 0, windowEnd - key));
+        comparison = target.compare(decodeKey(key, keyEnd - key));
+        if (comparison == 0)
+            break;
+        if (comparison < 0) {
+            if (key == windowBegin)
+                break;
+            windowEnd = key;
+        } else {
+            if (keyEnd + 1 == windowEnd)
+                break;
+            windowBegin = keyEnd + 1;
+        }
+    }
+    size_t index = std::count(area, key, 0);
+    return getU32(node.data() + 4 + 4 * (comparison < 0 ? index : index + 1));
+}
+
+} // namespace
+
+void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress) {
+    auto isSeparator = [](wchar_t ch) { return Folding::isWhitespace(ch) || Folding::isPunct(ch); };
+
+    wchar_t const* begin = headword.data();
+    wchar_t const* end = begin + headword.size();
+    while (begin != end && Folding::isWhitespace(*begin))
+        ++begin;
+    while (end != begin && Folding::isWhitespace(end[-1]))
+        --end;
+
+    wchar_t const* wordStart = begin;
+    for (;;) {
+        wordStart = std::find_if_not(wordStart, end, isSeparator);
+        if (wordStart == end)
+            return;
+
+        std::vector<WordArticleLink>& chain =
+            (*this)[Utf8::encode(Folding::apply(std::wstring(wordStart, end)))];
+        if (chain.size() < maxChainLinksFromInnerWords || wordStart == begin)
+            chain.emplace_back(Utf8::encode(std::wstring(wordStart, end)),
+                               Utf8::encode(std::wstring(begin, wordStart)), articleAddress);
+
+        wordStart = std::find_if(wordStart, end, isSeparator);
+    }
+}
+
+uint32_t buildBtreeNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                        size_t maxElements, uint32_t& lastLeafLinkOffset) {
+    if (count > maxElements)
+        return buildInternalNode(nextIndex, count, file, maxElements, lastLeafLinkOffset);
+    return buildLeaf(nextIndex, count, file, lastLeafLinkOffset);
+}
+
+IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
+    IndexedWords::const_iterator nextIndex = indexedWords.begin();
+    size_t count = indexedWords.size();
+    if (count && nextIndex->first.empty()) {
+        ++nextIndex;
+        --count;
+    }
+
+    size_t maxElements = static_cast<size_t>(std::sqrt(static_cast<double>(count))) + 1;
+    maxElements = std::clamp<size_t>(maxElements, 64, 2048);
+    std::printf("Building a tree of %u elements\n", static_cast<unsigned>(maxElements));
+
+    uint32_t lastLeafLinkOffset = 0;
+    uint32_t rootOffset = buildBtreeNode(nextIndex, count, file, maxElements, lastLeafLinkOffset);
+    return IndexInfo(static_cast<uint32_t>(maxElements), rootOffset);
+}
+
+BtreeDictionary::BtreeDictionary(std::string const& id,
+                                 std::vector<std::string> const& dictionaryFiles)
+    : Dictionary::Class(id, dictionaryFiles)
+    , indexFileMutex(nullptr)
+    , indexFile(nullptr)
+    , btreeMaxElements(0)
+    , rootOffset(0)
+    , rootLoaded(false)
+    , fileSize(0) {}
+
+void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex& mutex) {
+    indexFile = &file;
+    indexFileMutex = &mutex;
+    btreeMaxElements = info.btreeMaxElements;
+    rootOffset = info.rootOffset;
+    rootLoaded = false;
+    rootNode.clear();
+    fileSize = 0;
+}
+
+std::string const& BtreeDictionary::ensureInitDone() {
+    static std::string const empty;
+    return empty;
+}
+
+uint64_t BtreeDictionary::indexFileSize() {
+    if (!fileSize) {
+        indexFile->seekEnd(0);
+        long size = indexFile->tell();
+        fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
+    }
+    return fileSize;
+}
+
+void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
+    uint64_t size = indexFileSize();
+    if (uint64_t(offset) + 8 > size)
+        throw exCorruptedChainData();
+    indexFile->seek(offset);
+    uint32_t rawSize = readU32(*indexFile);
+    uint32_t packedSize = readU32(*indexFile);
+    // Sizes that no real node can have are refused before anything is allocated.
+    if (packedSize > size - offset - 8 || rawSize > packedSize * maxInflateRatio)
+        throw exCorruptedChainData();
+
+    std::vector<char> packed(packedSize);
+    indexFile->read(packed.data(), packed.size());
+    out.resize(rawSize);
+    uLongf inflated = rawSize;
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &inflated,
+                   reinterpret_cast<Bytef const*>(packed.data()), packedSize) != Z_OK ||
+        inflated != rawSize)
+        throw exFailedToDecompressNode();
+}
+
+void BtreeDictionary::readFollowingLeaf(uint32_t offset, std::vector<char>& leaf,
+                                        uint32_t& nextLeaf) {
+    readNode(offset, leaf);
+    if (leafChains(leaf.data(), leaf.size()).empty())
+        throw exCorruptedChainData();
+    uint32_t next = readU32(*indexFile);
+    if (next && next <= offset)
+        throw exCorruptedChainData();
+    nextLeaf = next;
+}
+
+char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& target,
+                                                          bool& exactMatch, std::vector<char>& leaf,
+                                                          uint32_t& nextLeaf,
+                                                          char const*& leafEnd) {
+    if (!indexFile)
+        throw exIndexWasNotOpened();
+    Mutex::Lock lock(*indexFileMutex);
+
+    exactMatch = false;
+    if (!rootLoaded) {
+        readNode(rootOffset, rootNode);
+        if (rootNode.size() >= 4 && getU32(rootNode.data()) == internalNodeMarker)
+            checkInternalNode(rootNode, btreeMaxElements);
+        rootLoaded = true;
+    }
+
+    std::vector<char> const* node = &rootNode;
+    uint32_t nodeOffset = rootOffset;
+    while (node->size() >= 4 && getU32(node->data()) == internalNodeMarker) {
+        uint32_t child = childFor(*node, btreeMaxElements, target);
+        if (child >= nodeOffset)
+            throw exCorruptedChainData();
+        readNode(child, leaf);
+        if (leaf.size() >= 4 && getU32(leaf.data()) == internalNodeMarker)
+            checkInternalNode(leaf, btreeMaxElements);
+        node = &leaf;
+        nodeOffset = child;
+    }
+
+    bool isRoot = node == &rootNode;
+    nextLeaf = 0;
+    if (!isRoot) {
+        nextLeaf = readU32(*indexFile);
+        if (nextLeaf && nextLeaf <= nodeOffset)
+            throw exCorruptedChainData();
+    }
+    leafEnd = node->data() + node->size();
+
+    std::vector<char const*> chains = leafChains(node->data(), node->size());
+    if (chains.empty()) {
+        if (isRoot)
+            return nullptr;
+        throw exCorruptedChainData();
+    }
+
+    size_t windowBegin = 0;
+    size_t windowEnd = chains.size();
+    for (;;) {
+        size_t middle = windowBegin + (windowEnd - windowBegin) / 2;
+        int comparison = target.compare(chainKey(chains[middle], leafEnd));
+        if (comparison == 0) {
+            exactMatch = true;
+            return chains[middle];
+        }
+        if (comparison < 0) {
+            if (middle == windowBegin)
+                return chains[middle];
+            windowEnd = middle;
+        } else if (middle + 1 < windowEnd) {
+            windowBegin = middle + 1;
+        } else if (middle + 1 < chains.size()) {
+            return chains[middle + 1];
+        } else if (nextLeaf) {
+            readFollowingLeaf(nextLeaf, leaf, nextLeaf);
+            leafEnd = leaf.data() + leaf.size();
+            return leaf.data() + 4;
+        } else {
+            return nullptr;
+        }
+    }
+}
+
+std::vector<WordArticleLink> BtreeDictionary::readChain(char const*& ptr, char const* end) {
+    if (end - ptr < 4)
+        throw exCorruptedChainData();
+    uint32_t size = getU32(ptr);
+    ptr += 4;
+    if (size == 0 || size > static_cast<size_t>(end - ptr))
+        throw exCorruptedChainData();
+    char const* chainEnd = ptr + size;
+
+    std::vector<WordArticleLink> links;
+    while (ptr != chainEnd) {
+        char const* wordEnd = static_cast<char const*>(std::memchr(ptr, 0, chainEnd - ptr));
+        if (!wordEnd)
+            throw exCorruptedChainData();
+        char const* prefix = wordEnd + 1;
+        char const* prefixEnd = static_cast<char const*>(std::memchr(prefix, 0, chainEnd - prefix));
+        if (!prefixEnd || chainEnd - prefixEnd - 1 < 4)
+            throw exCorruptedChainData();
+        links.emplace_back(std::string(ptr, wordEnd), std::string(prefix, prefixEnd),
+                           getU32(prefixEnd + 1));
+        ptr = prefixEnd + 5;
+    }
+    return links;
+}
+
+void BtreeDictionary::antialias(std::wstring const& word, std::vector<WordArticleLink>& links) {
+    std::wstring const wanted = Folding::applySimpleCaseOnly(word);
+    for (size_t i = links.size(); i--;) {
+        WordArticleLink& link = links[i];
+        if (Folding::applySimpleCaseOnly(Utf8::decode(link.prefix + link.word)) != wanted) {
+            links.erase(links.begin() + i);
+        } else if (!link.prefix.empty()) {
+            link.word.insert(0, link.prefix);
+            link.prefix.clear();
+        }
+    }
+}
+
+std::vector<WordArticleLink> BtreeDictionary::findArticles(std::wstring const& word) {
+    bool exactMatch;
+    std::vector<char> leaf;
+    uint32_t nextLeaf;
+    char const* leafEnd;
+    char const* chain =
+        findChainOffsetExactOrPrefix(Folding::apply(word), exactMatch, leaf, nextLeaf, leafEnd);
+
+    std::vector<WordArticleLink> links;
+    if (chain && exactMatch) {
+        links = readChain(chain, leafEnd);
+        antialias(word, links);
+    }
+    return links;
+}
+
+sptr<Dictionary::WordSearchRequest> BtreeDictionary::prefixMatch(std::wstring const& word,
+                                                                 unsigned long maxResults) {
+    return Dictionary::makePoolRequest<BtreeWordSearchRequest>(
+        std::static_pointer_cast<BtreeDictionary>(shared_from_this()), word, 0u, -1, true,
+        maxResults);
+}
+
+sptr<Dictionary::WordSearchRequest> BtreeDictionary::stemmedMatch(std::wstring const& word,
+                                                                  unsigned minLength,
+                                                                  unsigned maxSuffixVariation,
+                                                                  unsigned long maxResults) {
+    return Dictionary::makePoolRequest<BtreeWordSearchRequest>(
+        std::static_pointer_cast<BtreeDictionary>(shared_from_this()), word, minLength,
+        static_cast<int32_t>(maxSuffixVariation), false, maxResults);
+}
+
+BtreeWordSearchRequest::BtreeWordSearchRequest(sptr<BtreeDictionary> dictionary_,
+                                               std::wstring const& query_, unsigned minLength_,
+                                               int maxSuffixVariation_, bool allowMiddleMatches_,
+                                               unsigned long maxResults_)
+    : dictionary(std::move(dictionary_))
+    , query(query_)
+    , maxResults(maxResults_)
+    , minLength(minLength_)
+    , maxSuffixVariation(maxSuffixVariation_)
+    , allowMiddleMatches(allowMiddleMatches_) {}
+
+void BtreeWordSearchRequest::run() {
+    if (isCancelled()) {
+        finish();
+        return;
+    }
+    try {
+        std::string const& notReady = dictionary->ensureInitDone();
+        if (!notReady.empty()) {
+            setErrorString(QString::fromUtf8(notReady.data(), qsizetype(notReady.size())));
+            finish();
+            return;
+        }
+
+        std::wstring folded = Folding::apply(query);
+        size_t const queryLength = folded.size();
+        size_t chops = 0;
+        if (maxSuffixVariation >= 0 && queryLength >= minLength)
+            chops = std::min<size_t>(queryLength - minLength, size_t(maxSuffixVariation));
+
+        for (;;) {
+            searchPass(folded, queryLength);
+            if (!chops || isCancelled())
+                break;
+            folded.pop_back();
+            --chops;
+        }
+    } catch (std::exception& e) {
+        setErrorString(QString::fromUtf8(e.what()));
+    }
+    finish();
+}
+
+void BtreeWordSearchRequest::searchPass(std::wstring const& folded, size_t queryLength) {
+    bool exactMatch;
+    std::vector<char> leaf;
+    uint32_t nextLeaf;
+    char const* leafEnd;
+    char const* chain =
+        dictionary->findChainOffsetExactOrPrefix(folded, exactMatch, leaf, nextLeaf, leafEnd);
+    if (!chain)
+        return;
+
+    for (;;) {
+        if (isCancelled())
+            return;
+        std::vector<WordArticleLink> links = dictionary->readChain(chain, leafEnd);
+        std::wstring key = Folding::apply(Utf8::decode(links.front().word));
+        if (key.size() < folded.size() || key.compare(0, folded.size(), folded) != 0)
+            return;
+        if (appendMatches(links, key.size(), queryLength))
+            return;
+
+        if (chain == leafEnd) {
+            if (!nextLeaf)
+                return;
+            Mutex::Lock lock(*dictionary->indexFileMutex);
+            dictionary->readFollowingLeaf(nextLeaf, leaf, nextLeaf);
+            chain = leaf.data() + 4;
+            leafEnd = leaf.data() + leaf.size();
+        }
+    }
+}
+
+bool BtreeWordSearchRequest::appendMatches(std::vector<WordArticleLink> const& links,
+                                           size_t keyLength, size_t queryLength) {
+    std::vector<Dictionary::WordMatch> found;
+    bool const lengthFits =
+        maxSuffixVariation < 0 || int64_t(keyLength) - int64_t(queryLength) <= maxSuffixVariation;
+    for (WordArticleLink const& link : links) {
+        bool const startFits =
+            allowMiddleMatches || Folding::apply(Utf8::decode(link.prefix)).empty();
+        if (lengthFits && startFits)
+            found.emplace_back(Utf8::decode(link.prefix + link.word), 0);
+    }
+
+    Mutex::Lock lock(dataMutex);
+    matches.insert(matches.end(), found.begin(), found.end());
+    return matches.size() >= maxResults;
+}
+
+} // namespace BtreeIndexing

@@ -1,0 +1,198 @@
+#pragma once
+// The headword index of every file dictionary: a compressed B-tree inside the
+// dictionary's index file.
+//
+// While a back-end indexes a dictionary it feeds every headword with the
+// 32-bit address of its article into an IndexedWords collection, then calls
+// buildIndex() once, which appends the tree to the index file and returns the
+// IndexInfo the back-end keeps in its header. The tree is keyed by the folded
+// form (Folding::apply) of every word start of every headword, so a headword
+// of several words is found by any of them; the headword's own spelling
+// travels with each entry. The layout on disk is described in btreeidx.cpp.
+//
+// A BtreeDictionary searches that tree: prefix and stemmed searches run as
+// requests on the global thread pool, the exact lookup findArticles() on the
+// caller's thread. The index file and its mutex belong to the derived
+// back-end, which keeps them alive as long as the dictionary; this class reads
+// the file only under that mutex. Index files are outside input: a damaged
+// tree raises the exceptions below, which the searches turn into their error
+// text, and is never read past its bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "dictionary/file.h"
+#include "dictionary/mutex.h"
+#include "dictionary/sptr.h"
+#include "text/ex.h"
+
+namespace BtreeIndexing {
+
+LX_DEF_EX(exIndexWasNotOpened, "The index wasn't opened", Dictionary::Ex)
+LX_DEF_EX(exFailedToDecompressNode, "Failed to decompress a btree's node", Dictionary::Ex)
+LX_DEF_EX(exCorruptedChainData, "Corrupted chain data in the leaf of a btree encountered",
+          Dictionary::Ex)
+// Raised by buildIndex() when zlib cannot compress a node (out of memory).
+LX_DEF_EX(exFailedToCompressNode, "Failed to compress btree node", Dictionary::Ex)
+// Raised by buildIndex() when a record would begin past what a 32-bit offset
+// reaches, or a node or chain would outgrow its 32-bit size.
+LX_DEF_EX(exIndexTooLarge, "The btree index would grow past 4 GiB", Dictionary::Ex)
+
+// One occurrence of a key in a headword. `prefix` followed by `word` is the
+// trimmed headword.
+struct WordArticleLink {
+    std::string word;        // UTF-8, from the word start to the headword's end
+    std::string prefix;      // UTF-8, the headword before the word start
+    uint32_t articleAddress; // the back-end's reference to the article
+
+    WordArticleLink()
+        : articleAddress(0) {}
+    WordArticleLink(std::string word_, std::string prefix_, uint32_t articleAddress_)
+        : word(std::move(word_))
+        , prefix(std::move(prefix_))
+        , articleAddress(articleAddress_) {}
+};
+
+// Headwords being indexed: folded key (UTF-8, compared byte by byte, which is
+// code point order) to the chain of its links, in the order they were added.
+class IndexedWords : public std::map<std::string, std::vector<WordArticleLink>> {
+public:
+    // Adds a link under the key of every word start of `headword` (leading
+    // and trailing whitespace trimmed). A key's chain takes links from word
+    // starts inside headwords only while it holds fewer than 1024 links.
+    void addWord(std::wstring const& headword, uint32_t articleAddress);
+};
+
+// What buildIndex() returns and openIndex() takes back.
+struct IndexInfo {
+    uint32_t btreeMaxElements; // M: keys per internal node, most chains per leaf
+    uint32_t rootOffset;       // file offset of the root node's record
+
+    IndexInfo()
+        : btreeMaxElements(0)
+        , rootOffset(0) {}
+    IndexInfo(uint32_t btreeMaxElements_, uint32_t rootOffset_)
+        : btreeMaxElements(btreeMaxElements_)
+        , rootOffset(rootOffset_) {}
+};
+
+// Writes the tree of `indexedWords` at the file's current position (open for
+// writing, at its end) and leaves the file after the last record. Prints
+// "Building a tree of M elements" to standard output. Throws the File
+// exceptions, exFailedToCompressNode and exIndexTooLarge.
+IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file);
+
+// The recursive step of buildIndex(): writes the subtree of the `count`
+// entries starting at `nextIndex` (advanced past them) and returns the record
+// offset of its top node. `lastLeafLinkOffset` is the position of the previous
+// leaf's next-leaf field (0 before the first leaf) and is updated.
+uint32_t buildBtreeNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                        size_t maxElements, uint32_t& lastLeafLinkOffset);
+
+class BtreeWordSearchRequest;
+
+// The base of every indexed dictionary. Derived back-ends call openIndex()
+// once their index file is open and its header read. Searches hold an sptr
+// to the dictionary, so a dictionary must be owned by an sptr (std::make_shared).
+class BtreeDictionary : public Dictionary::Class {
+public:
+    BtreeDictionary(std::string const& id, std::vector<std::string> const& dictionaryFiles);
+
+    // Headwords containing a word that begins with `word` (folded), in key order.
+    sptr<Dictionary::WordSearchRequest> prefixMatch(std::wstring const& word,
+                                                    unsigned long maxResults) override;
+
+    // Whole headwords that begin with `word` or with `word` shortened down to
+    // `minLength` characters, at most `maxSuffixVariation` characters longer
+    // than `word`.
+    sptr<Dictionary::WordSearchRequest> stemmedMatch(std::wstring const& word, unsigned minLength,
+                                                     unsigned maxSuffixVariation,
+                                                     unsigned long maxResults) override;
+
+    // Empty when the dictionary can be searched, else why not. A back-end
+    // that opens its index late overrides it to finish that work. The string
+    // stays valid after the call.
+    virtual std::string const& ensureInitDone();
+
+    // The links of the headwords equal to `word` under simple case folding,
+    // each with the whole headword in `word` and an empty prefix, in chain
+    // order. Runs on the caller's thread and takes the index file mutex, which
+    // the caller must not hold. Throws the exceptions of this module,
+    // Utf8::exCantDecode and the File exceptions.
+    std::vector<WordArticleLink> findArticles(std::wstring const& word);
+
+protected:
+    // Remembers the file and its mutex and forgets any cached root.
+    void openIndex(IndexInfo const& info, File::Class& indexFile, Mutex& indexFileMutex);
+
+    // Finds the chain of the folded key `target`, or else the first chain
+    // whose key is greater; null when there is none. The chain lies in
+    // `leaf` or in the cached root; `leafEnd` points past that node's data
+    // and `nextLeaf` is the offset of the following leaf (0 for none).
+    // Takes the index file mutex.
+    char const* findChainOffsetExactOrPrefix(std::wstring const& target, bool& exactMatch,
+                                             std::vector<char>& leaf, uint32_t& nextLeaf,
+                                             char const*& leafEnd);
+
+    // Reads and inflates the node record at `offset` into `out`. The caller
+    // holds the index file mutex.
+    void readNode(uint32_t offset, std::vector<char>& out);
+
+    // Reads the leaf at `offset` and its next-leaf field into `leaf` and
+    // `nextLeaf`; throws exCorruptedChainData unless it is a leaf with chains.
+    // The caller holds the index file mutex.
+    void readFollowingLeaf(uint32_t offset, std::vector<char>& leaf, uint32_t& nextLeaf);
+
+    // The links of the chain at `ptr`, which must end by `end`; advances
+    // `ptr` past the chain.
+    std::vector<WordArticleLink> readChain(char const*& ptr, char const* end);
+
+    // Keeps only the links whose whole headword equals `word` under simple
+    // case folding, with the prefix moved into `word`.
+    void antialias(std::wstring const& word, std::vector<WordArticleLink>& links);
+
+private:
+    friend class BtreeWordSearchRequest;
+
+    uint64_t indexFileSize();
+
+    Mutex* indexFileMutex;
+    File::Class* indexFile;
+    uint32_t btreeMaxElements;
+    uint32_t rootOffset;
+    bool rootLoaded;
+    std::vector<char> rootNode;
+    uint64_t fileSize; // of indexFile, 0 until first needed
+};
+
+// A prefix or stemmed search, made with Dictionary::makePoolRequest, whose
+// run() goes on the global thread pool. It keeps its dictionary alive, and
+// being destroyed cancels it and waits for its job to end.
+class BtreeWordSearchRequest : public Dictionary::PoolWordSearchRequest {
+public:
+    BtreeWordSearchRequest(sptr<BtreeDictionary> dictionary, std::wstring const& query,
+                           unsigned minLength, int maxSuffixVariation, bool allowMiddleMatches,
+                           unsigned long maxResults);
+
+    // The job's body, called on the pool thread; lets no exception escape.
+    void run();
+
+private:
+    void searchPass(std::wstring const& folded, size_t queryLength);
+    bool appendMatches(std::vector<WordArticleLink> const& links, size_t keyLength,
+                       size_t queryLength);
+
+    sptr<BtreeDictionary> dictionary;
+    std::wstring query;
+    unsigned long maxResults;
+    uint32_t minLength;
+    int32_t maxSuffixVariation;
+    bool allowMiddleMatches;
+};
+
+} // namespace BtreeIndexing

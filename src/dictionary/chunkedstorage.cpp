@@ -1,0 +1,207 @@
+// The chunked store on disk. Every integer is 32-bit unsigned little-endian;
+// every offset is an absolute offset in the index file.
+//
+// Scratch pad, at the offset where the writer was created:
+//   4096 bytes     zero, or the chunk table when that fits (up to 1023 chunks)
+//
+// Chunk record, one per chunk, in chunk order:
+//   0   4          raw size: the number of uncompressed bytes of the chunk
+//   4   4          packed size
+//   8   packed     the chunk's bytes as one zlib stream (compress(), default level)
+//
+// Chunk table, in the pad or else right after the last chunk:
+//   0   4          c, the number of chunks
+//   4   4 * c      record offsets of chunks 0 to c - 1
+//
+// A block address is (chunk number << 16) | (offset in the uncompressed chunk).
+
+#include "dictionary/chunkedstorage.h"
+
+#include <cstring>
+#include <limits>
+
+#include <zlib.h>
+
+namespace ChunkedStorage {
+
+namespace {
+
+constexpr uint32_t padBytes = 4096;
+// Chunks are written once they hold more than this many bytes.
+constexpr size_t chunkFillLimit = 65535;
+constexpr size_t maxChunks = 65536;
+// No zlib stream inflates to more than 1032 times its own size.
+constexpr uint64_t maxInflateRatio = 1032;
+
+void putU32(char* out, uint32_t value) {
+    unsigned char bytes[4] = {
+        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    std::memcpy(out, bytes, 4);
+}
+
+uint32_t getU32(char const* in) {
+    unsigned char bytes[4];
+    std::memcpy(bytes, in, 4);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+void writeU32(File::Class& file, uint32_t value) {
+    char bytes[4];
+    putU32(bytes, value);
+    file.write(bytes, 4);
+}
+
+uint32_t readU32(File::Class& file) {
+    char bytes[4];
+    file.read(bytes, 4);
+    return getU32(bytes);
+}
+
+// The file's current position, which must fit a 32-bit offset.
+uint32_t offsetHere(File::Class& file) {
+    long position = file.tell();
+    if (position < 0 || static_cast<unsigned long>(position) > std::numeric_limits<uint32_t>::max())
+        throw exStorageTooLarge();
+    return static_cast<uint32_t>(position);
+}
+
+uint64_t sizeOf(File::Class& file) {
+    file.seekEnd(0);
+    long size = file.tell();
+    return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+} // namespace
+
+Writer::Writer(File::Class& file_)
+    : file(file_)
+    , padOffset(offsetHere(file_))
+    , padSize(padBytes)
+    , blockStarted(false)
+    , chunkUsed(0) {
+    char const zeros[padBytes] = {};
+    file.write(zeros, padSize);
+}
+
+uint32_t Writer::startNewBlock() {
+    if (chunkUsed > chunkFillLimit)
+        saveCurrentChunk();
+    if (chunkOffsets.size() >= maxChunks)
+        throw exTooManyChunks();
+    blockStarted = true;
+    return static_cast<uint32_t>(chunkOffsets.size() << 16 | chunkUsed);
+}
+
+void Writer::addToBlock(void const* data, size_t size) {
+    if (size == 0)
+        return;
+    if (chunkBuffer.size() < chunkUsed + size)
+        chunkBuffer.resize(chunkUsed + size);
+    std::memcpy(chunkBuffer.data() + chunkUsed, data, size);
+    chunkUsed += size;
+    blockStarted = false;
+}
+
+void Writer::saveCurrentChunk() {
+    if (chunkUsed > std::numeric_limits<uint32_t>::max())
+        throw exStorageTooLarge();
+    uLong bound = compressBound(static_cast<uLong>(chunkUsed));
+    if (packBuffer.size() < bound)
+        packBuffer.resize(bound);
+    uLongf packedSize = static_cast<uLongf>(packBuffer.size());
+    if (compress(reinterpret_cast<Bytef*>(packBuffer.data()), &packedSize,
+                 reinterpret_cast<Bytef const*>(chunkBuffer.data()),
+                 static_cast<uLong>(chunkUsed)) != Z_OK)
+        throw exFailedToCompressChunk();
+
+    chunkOffsets.push_back(offsetHere(file));
+    writeU32(file, static_cast<uint32_t>(chunkUsed));
+    writeU32(file, static_cast<uint32_t>(packedSize));
+    file.write(packBuffer.data(), packedSize);
+
+    chunkUsed = 0;
+    blockStarted = false;
+}
+
+uint32_t Writer::finish() {
+    if (chunkUsed || blockStarted)
+        saveCurrentChunk();
+
+    std::vector<char> table(4 + 4 * chunkOffsets.size());
+    putU32(table.data(), static_cast<uint32_t>(chunkOffsets.size()));
+    for (size_t i = 0; i < chunkOffsets.size(); ++i)
+        putU32(table.data() + 4 + 4 * i, chunkOffsets[i]);
+
+    uint32_t tableOffset;
+    if (table.size() <= padSize) {
+        long end = file.tell();
+        file.seek(padOffset);
+        file.write(table.data(), table.size());
+        file.seek(end);
+        tableOffset = padOffset;
+    } else {
+        tableOffset = offsetHere(file);
+        file.write(table.data(), table.size());
+    }
+
+    blockStarted = false;
+    chunkOffsets.clear();
+    return tableOffset;
+}
+
+Reader::Reader(File::Class& file_, uint32_t tableOffset)
+    : file(file_)
+    , fileSize(sizeOf(file_)) {
+    if (uint64_t(tableOffset) + 4 > fileSize)
+        throw exCorruptedChunkTable();
+    file.seek(tableOffset);
+    uint32_t count = readU32(file);
+    if (count > maxChunks || 4 + 4 * uint64_t(count) > fileSize - tableOffset)
+        throw exCorruptedChunkTable();
+
+    std::vector<char> table(4 * size_t(count));
+    file.read(table.data(), table.size());
+    chunkOffsets.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        chunkOffsets[i] = getU32(table.data() + 4 * i);
+}
+
+char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft) {
+    uint32_t chunkNumber = address >> 16;
+    if (chunkNumber >= chunkOffsets.size())
+        throw exAddressOutOfRange();
+
+    uint64_t recordOffset = chunkOffsets[chunkNumber];
+    if (recordOffset + 8 > fileSize)
+        throw exFailedToDecompressChunk();
+    file.seek(static_cast<long>(recordOffset));
+    uint32_t rawSize = readU32(file);
+    uint32_t packedSize = readU32(file);
+    // Sizes that no real chunk can have are refused before anything is allocated.
+    if (packedSize > fileSize - recordOffset - 8 || rawSize > packedSize * maxInflateRatio)
+        throw exFailedToDecompressChunk();
+
+    std::vector<char> packed(packedSize);
+    file.read(packed.data(), packed.size());
+    chunk.resize(rawSize);
+    uLongf inflated = rawSize;
+    if (uncompress(reinterpret_cast<Bytef*>(chunk.data()), &inflated,
+                   reinterpret_cast<Bytef const*>(packed.data()), packedSize) != Z_OK ||
+        inflated != rawSize)
+        throw exFailedToDecompressChunk();
+
+    size_t offset = address & 0xFFFF;
+    if (offset > rawSize)
+        throw exAddressOutOfRange();
+    bytesLeft = rawSize - offset;
+    return chunk.data() + offset;
+}
+
+char* Reader::getBlock(uint32_t address, std::vector<char>& chunk) {
+    size_t bytesLeft;
+    return getBlock(address, chunk, bytesLeft);
+}
+
+} // namespace ChunkedStorage

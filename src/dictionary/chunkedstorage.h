@@ -1,0 +1,100 @@
+#pragma once
+// The compressed record store inside an index file.
+//
+// A back-end keeps many small records (blocks) whose contents are its own.
+// The writer packs consecutive blocks into chunks of about 64 KiB, compresses
+// each chunk with zlib and names every block by a 32-bit address: the chunk
+// number in the high 16 bits, the byte offset of the block inside the
+// chunk's uncompressed data in the low 16 bits. A block starts below 64 KiB
+// into its chunk but may run past that point; a store holds at most 65536
+// chunks. A block has no stored length: whoever reads it knows its end from
+// its own contents, and never reads past the bytes getBlock() says remain.
+//
+// The layout on disk is described in chunkedstorage.cpp.
+//
+// Neither class locks. The writer runs alone on its file. A reader is shared
+// by every lookup of its dictionary, and each getBlock() runs under the
+// back-end's index file mutex, because it seeks and reads the shared file;
+// each caller passes its own chunk buffer.
+//
+// Every failure is thrown: ChunkedStorage::Ex and its leaves below, and the
+// File exceptions of the index file.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "dictionary/file.h"
+#include "text/ex.h"
+
+namespace ChunkedStorage {
+
+LX_DEF_EX(Ex, "Chunked storage exception", std::exception)
+LX_DEF_EX(exFailedToCompressChunk, "Failed to compress a chunk", Ex)
+LX_DEF_EX(exFailedToDecompressChunk, "Failed to decompress a chunk", Ex)
+LX_DEF_EX(exAddressOutOfRange, "The given chunked address is out of range", Ex)
+// The store would need more chunks than a block address can name.
+LX_DEF_EX(exTooManyChunks, "The chunked storage would need more than 65536 chunks", Ex)
+// A chunk or the chunk table would begin past what a 32-bit offset reaches.
+LX_DEF_EX(exStorageTooLarge, "The chunked storage would grow past 4 GiB", Ex)
+// The chunk table read back does not fit the file it was read from.
+LX_DEF_EX(exCorruptedChunkTable, "The chunk table of the index file is corrupted", Ex)
+
+// Writes a store at the file's current position. The file must be open for
+// writing and stay alive as long as the writer.
+class Writer {
+public:
+    // Reserves the scratch pad (4096 zero bytes) at the current position.
+    explicit Writer(File::Class& file);
+
+    // Starts a block and returns its address. When the current chunk holds
+    // more than 65535 bytes, the chunk is written first and the block starts
+    // a new one. Throws exTooManyChunks when that chunk would be the 65537th.
+    uint32_t startNewBlock();
+
+    // Appends `size` bytes to the current block; a size of 0 does nothing.
+    void addToBlock(void const* data, size_t size);
+
+    // Writes the pending chunk and the chunk table, and returns the table's
+    // offset, which the back-end stores in its index header.
+    uint32_t finish();
+
+private:
+    void saveCurrentChunk();
+
+    std::vector<uint32_t> chunkOffsets;
+    File::Class& file;
+    uint32_t padOffset;
+    uint32_t padSize;
+    bool blockStarted;
+    std::vector<char> chunkBuffer;
+    std::vector<char> packBuffer;
+    size_t chunkUsed;
+};
+
+// Reads blocks of a store whose chunk table lies at `tableOffset`.
+class Reader {
+public:
+    // Reads the chunk table, after checking that it fits the file: throws
+    // exCorruptedChunkTable otherwise.
+    Reader(File::Class& file, uint32_t tableOffset);
+
+    // Inflates the block's chunk into `chunk` and returns a pointer to the
+    // block's first byte inside it, valid while `chunk` is not changed.
+    // `bytesLeft` receives the number of bytes from there to the chunk's end,
+    // the most the caller may read. Throws exAddressOutOfRange for an address
+    // outside the store, exFailedToDecompressChunk for a damaged chunk.
+    // The caller holds the index file's lock.
+    char* getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft);
+
+    // The same without the count: the block ends where `chunk` ends.
+    char* getBlock(uint32_t address, std::vector<char>& chunk);
+
+private:
+    std::vector<uint32_t> chunkOffsets;
+    File::Class& file;
+    uint64_t fileSize;
+};
+
+} // namespace ChunkedStorage

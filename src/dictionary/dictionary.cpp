@@ -1,0 +1,178 @@
+#include "dictionary/dictionary.h"
+
+#include <QCryptographicHash>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Dictionary {
+
+Request::~Request() = default;
+
+bool Request::isFinished() const {
+    return finishedFlag.loadAcquire() != 0;
+}
+
+void Request::finish() {
+    // Only the first caller wins, so finished() goes out exactly once.
+    if (!finishedFlag.testAndSetOrdered(0, 1))
+        return;
+    emit finished();
+}
+
+void Request::update() {
+    if (!isFinished())
+        emit updated();
+}
+
+QString Request::getErrorString() {
+    Mutex::Lock lock(errorMutex);
+    return errorText;
+}
+
+void Request::setErrorString(QString const& text) {
+    Mutex::Lock lock(errorMutex);
+    errorText = text;
+}
+
+size_t WordSearchRequest::matchesCount() {
+    Mutex::Lock lock(dataMutex);
+    return matches.size();
+}
+
+WordMatch WordSearchRequest::operator[](size_t index) {
+    Mutex::Lock lock(dataMutex);
+    if (index >= matches.size())
+        throw exIndexOutOfRange();
+    return matches[index];
+}
+
+std::vector<WordMatch>& WordSearchRequest::getAllMatches() {
+    if (!isFinished())
+        throw exRequestUnfinished();
+    return matches;
+}
+
+void WordSearchRequest::addMatch(WordMatch const& match) {
+    Mutex::Lock lock(dataMutex);
+    matches.push_back(match);
+}
+
+long DataRequest::dataSize() {
+    Mutex::Lock lock(dataMutex);
+    return hasAnyData ? static_cast<long>(data.size()) : -1;
+}
+
+void DataRequest::getDataSlice(size_t offset, size_t size, void* buffer) {
+    Mutex::Lock lock(dataMutex);
+    // Written so that offset + size cannot wrap around.
+    if (!hasAnyData || offset > data.size() || size > data.size() - offset)
+        throw exSliceOutOfRange();
+    if (size)
+        memcpy(buffer, data.data() + offset, size);
+}
+
+std::vector<char>& DataRequest::getFullData() {
+    if (!isFinished())
+        throw exRequestUnfinished();
+    return data;
+}
+
+void DataRequest::appendData(void const* bytes, size_t size) {
+    Mutex::Lock lock(dataMutex);
+    char const* begin = static_cast<char const*>(bytes);
+    data.insert(data.end(), begin, begin + size);
+    hasAnyData = true;
+}
+
+WordSearchRequestInstant::WordSearchRequestInstant() {
+    finish();
+}
+
+DataRequestInstant::DataRequestInstant(bool succeeded) {
+    hasAnyData = succeeded;
+    finish();
+}
+
+Class::Class(std::string const& id_, std::vector<std::string> const& dictionaryFiles_)
+    : id(id_)
+    , dictionaryFiles(dictionaryFiles_) {}
+
+Class::~Class() = default;
+
+void Class::deferredInit() {}
+
+QIcon Class::getIcon() {
+    return QIcon();
+}
+
+uint32_t Class::getLangFrom() const {
+    return 0;
+}
+
+uint32_t Class::getLangTo() const {
+    return 0;
+}
+
+sptr<WordSearchRequest> Class::stemmedMatch(std::wstring const&, unsigned, unsigned,
+                                            unsigned long) {
+    return std::make_shared<WordSearchRequestInstant>();
+}
+
+sptr<WordSearchRequest> Class::findHeadwordsForSynonym(std::wstring const&) {
+    return std::make_shared<WordSearchRequestInstant>();
+}
+
+std::vector<std::wstring> Class::getAlternateWritings(std::wstring const&) {
+    return {};
+}
+
+sptr<DataRequest> Class::getResource(std::string const&) {
+    return std::make_shared<DataRequestInstant>(false);
+}
+
+std::string makeDictionaryId(std::vector<std::string> const& names) {
+    // std::string compares its bytes as unsigned values.
+    std::vector<std::string> sorted(names);
+    std::sort(sorted.begin(), sorted.end());
+
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (std::string const& name : sorted)
+        hash.addData(QByteArrayView(name.c_str(), static_cast<qsizetype>(name.size() + 1)));
+
+    return hash.result().toHex().toStdString();
+}
+
+namespace {
+
+// The modification time in whole seconds, cut to 32 bits; false when the
+// file or folder cannot be examined.
+bool modificationTime(std::string const& name, uint32_t& time) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0)
+        return false;
+    time = static_cast<uint32_t>(st.st_mtime);
+    return true;
+}
+
+} // namespace
+
+bool needToRebuildIndex(std::vector<std::string> const& dictionaryFiles,
+                        std::string const& indexFile) {
+    uint32_t newest = 0;
+    for (std::string const& name : dictionaryFiles) {
+        uint32_t time;
+        if (!modificationTime(name, time))
+            return true;
+        newest = std::max(newest, time);
+    }
+
+    uint32_t indexTime;
+    if (!modificationTime(indexFile, indexTime))
+        return true;
+    return indexTime < newest;
+}
+
+} // namespace Dictionary

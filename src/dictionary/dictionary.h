@@ -1,0 +1,315 @@
+#pragma once
+// The interface of every dictionary source, and the requests through which
+// sources answer.
+//
+// A source answers every question that may take time with a request that it
+// returns at once: already finished (the instant requests), or running a job
+// on the global thread pool, or fed by the GUI thread later. Consumers hold
+// requests by sptr, connect to finished() (and updated()), then test
+// isFinished(), since a request may have finished before they connected.
+// A request sends finished() exactly once, on the thread that finishes it.
+// Its results are read through accessors that lock the request's dataMutex;
+// getAllMatches() and getFullData() need no lock because they are allowed
+// only once the request has finished.
+//
+// Requests served by the thread pool derive from PoolRequest<...> and are
+// made with makePoolRequest(), which starts their run() on the pool, keeps
+// the request alive until the job has ended and cancels it on destruction.
+// A pool request holds an sptr to its dictionary, so replacing the list of
+// loaded dictionaries never frees one that a job still reads.
+
+#include <QAtomicInt>
+#include <QIcon>
+#include <QObject>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QString>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dictionary/mutex.h"
+#include "dictionary/sptr.h"
+#include "text/ex.h"
+
+namespace Dictionary {
+
+// The base of every exception of the dictionary layer and its back-ends.
+LX_DEF_EX(Ex, "Dictionary error", std::exception)
+LX_DEF_EX(exIndexOutOfRange, "The supplied index is out of range", Ex)
+LX_DEF_EX(exSliceOutOfRange, "The requested data slice is out of range", Ex)
+LX_DEF_EX(exRequestUnfinished, "The request hasn't yet finished", Ex)
+
+// The base of all requests. Created without a parent on the thread that asks
+// the dictionary, as a rule the GUI thread.
+class Request : public QObject {
+    Q_OBJECT
+
+public:
+    Request() = default;
+    ~Request() override;
+
+    // Non-zero once finish() has run; no lock.
+    bool isFinished() const;
+
+    // Ends the request: the first call sends finished(), later ones do nothing.
+    void finish();
+
+    // Sends updated() unless the request has finished.
+    void update();
+
+    // The failure's description; empty when the request did not fail.
+    QString getErrorString();
+    void setErrorString(QString const& text);
+
+    // Asks the producer to stop early; the request still finishes. Requests
+    // that are already finished, and instant ones, ignore it.
+    virtual void cancel() = 0;
+
+signals:
+    void updated();
+    void finished();
+
+private:
+    QAtomicInt finishedFlag;
+    Mutex errorMutex;
+    QString errorText;
+};
+
+// One headword found. `speculative` is 1 when the source offers the word
+// without listing it among its headwords, 0 otherwise.
+struct WordMatch {
+    WordMatch(std::wstring const& word_, int32_t speculative_)
+        : word(word_)
+        , speculative(speculative_) {}
+
+    std::wstring word;
+    int32_t speculative;
+};
+
+// A request that collects headwords, in the order the producer finds them.
+class WordSearchRequest : public Request {
+    Q_OBJECT
+
+public:
+    size_t matchesCount();
+
+    // A copy of match `index`; raises exIndexOutOfRange past the end.
+    WordMatch operator[](size_t index);
+
+    // The whole list once finished; raises exRequestUnfinished before.
+    std::vector<WordMatch>& getAllMatches();
+
+protected:
+    // Appends one match under dataMutex.
+    void addMatch(WordMatch const& match);
+
+    Mutex dataMutex;
+    std::vector<WordMatch> matches;
+};
+
+// A request that collects bytes: article HTML in UTF-8 or a resource's data.
+// A request that finishes without data (and without an error text) has
+// found nothing.
+class DataRequest : public Request {
+    Q_OBJECT
+
+public:
+    // -1 while there is no data, else its size.
+    long dataSize();
+
+    // Copies `size` bytes from `offset` into buffer; raises exSliceOutOfRange
+    // when there is no data or the range does not lie within it.
+    void getDataSlice(size_t offset, size_t size, void* buffer);
+
+    // The whole data once finished; raises exRequestUnfinished before.
+    std::vector<char>& getFullData();
+
+protected:
+    // Appends bytes under dataMutex and marks the request as having data.
+    void appendData(void const* bytes, size_t size);
+
+    Mutex dataMutex;
+    bool hasAnyData = false;
+    std::vector<char> data;
+};
+
+// A word search that is finished when constructed. Its creator may fill
+// the matches before handing it out.
+class WordSearchRequestInstant : public WordSearchRequest {
+    Q_OBJECT
+
+public:
+    WordSearchRequestInstant();
+
+    void cancel() override {}
+
+    std::vector<WordMatch>& getMatches() { return matches; }
+};
+
+// A data request that is finished when constructed, with data or without.
+// Its creator may fill the data before handing it out.
+class DataRequestInstant : public DataRequest {
+    Q_OBJECT
+
+public:
+    explicit DataRequestInstant(bool succeeded);
+
+    void cancel() override {}
+
+    std::vector<char>& getData() { return data; }
+};
+
+// The cancel flag and end-of-job semaphore of a request whose work runs on
+// the global thread pool. Base is WordSearchRequest or DataRequest. The
+// derived class provides `void run()`, which tests isCancelled() before
+// every step, never lets an exception escape, and ends with finish().
+template <class Base>
+class PoolRequest : public Base {
+public:
+    void cancel() override { cancelFlag.ref(); }
+
+protected:
+    bool isCancelled() const { return cancelFlag.loadAcquire() != 0; }
+
+    QAtomicInt cancelFlag;
+    QSemaphore jobEnded;
+
+    template <class R>
+    friend class PoolRequestRunning;
+};
+
+using PoolWordSearchRequest = PoolRequest<WordSearchRequest>;
+using PoolDataRequest = PoolRequest<DataRequest>;
+
+// The runnable of a pool request: runs the request's run() on a pool thread
+// and releases its jobEnded semaphore when the pool destroys it.
+template <class R>
+class RequestRunnable : public QRunnable {
+public:
+    RequestRunnable(R& request_, QSemaphore& jobEnded_)
+        : request(request_)
+        , jobEnded(jobEnded_) {}
+    ~RequestRunnable() override { jobEnded.release(); }
+
+    void run() override { request.run(); }
+
+private:
+    R& request;
+    QSemaphore& jobEnded;
+};
+
+// The most derived form of every pool request. Its constructor starts the
+// job once the request is fully built; its destructor, before anything of
+// the request is destroyed, sets the cancel flag and waits until the job
+// has ended (a job that has not started yet starts, sees the flag and
+// finishes).
+template <class R>
+class PoolRequestRunning final : public R {
+public:
+    template <class... Args>
+    explicit PoolRequestRunning(Args&&... args)
+        : R(std::forward<Args>(args)...) {
+        QThreadPool::globalInstance()->start(
+            new RequestRunnable<R>(static_cast<R&>(*this), this->jobEnded));
+    }
+
+    ~PoolRequestRunning() override {
+        this->cancelFlag.ref();
+        this->jobEnded.acquire();
+    }
+};
+
+// Builds a pool request R from args and starts its job.
+template <class R, class... Args>
+sptr<R> makePoolRequest(Args&&... args) {
+    return std::make_shared<PoolRequestRunning<R>>(std::forward<Args>(args)...);
+}
+
+// The progress callback of the dictionary loader: a back-end's factory
+// calls it on the loading thread just before it builds the index of one
+// dictionary, with that dictionary's name in UTF-8.
+class Initializing {
+public:
+    virtual void indexingDictionary(std::string const& dictionaryName) = 0;
+    virtual ~Initializing() = default;
+};
+
+// Properties of a source; no source fills them and nothing reads them.
+using Properties = std::map<std::string, std::string>;
+
+// The interface of every dictionary source. Its operations are called on the
+// GUI thread and return without waiting for slow work. The interface holds
+// no lock: a source whose requests run on the pool guards its own files.
+class Class : public std::enable_shared_from_this<Class> {
+public:
+    Class(std::string const& id, std::vector<std::string> const& dictionaryFiles);
+    virtual ~Class();
+
+    Class(Class const&) = delete;
+    Class& operator=(Class const&) = delete;
+
+    std::string const& getId() const { return id; }
+    std::vector<std::string> const& getDictionaryFiles() const { return dictionaryFiles; }
+
+    // Called once after the dictionary has been loaded; may start slow
+    // initialisation on a worker thread and return at once.
+    virtual void deferredInit();
+
+    // The display name in UTF-8.
+    virtual std::string getName() = 0;
+    virtual Properties getProperties() = 0;
+    virtual uint32_t getArticleCount() = 0;
+    virtual uint32_t getWordCount() = 0;
+    virtual QIcon getIcon();
+
+    // Language ids; 0 when unknown.
+    virtual uint32_t getLangFrom() const;
+    virtual uint32_t getLangTo() const;
+
+    // Headwords that begin with `word` (compared folded); maxResults is a
+    // soft limit.
+    virtual sptr<WordSearchRequest> prefixMatch(std::wstring const& word,
+                                                unsigned long maxResults) = 0;
+
+    // Headwords that share a stem of `word`. The base returns no matches.
+    virtual sptr<WordSearchRequest> stemmedMatch(std::wstring const& word, unsigned minLength,
+                                                 unsigned maxSuffixVariation,
+                                                 unsigned long maxResults);
+
+    // Headwords whose articles also belong to `word`. The base returns none.
+    virtual sptr<WordSearchRequest> findHeadwordsForSynonym(std::wstring const& word);
+
+    // Other spellings under which `word` should also be looked up.
+    virtual std::vector<std::wstring> getAlternateWritings(std::wstring const& word);
+
+    // The HTML of the articles for `word` and the headwords in `alts`;
+    // finishing without data means there is no article.
+    virtual sptr<DataRequest> getArticle(std::wstring const& word,
+                                         std::vector<std::wstring> const& alts) = 0;
+
+    // The bytes of a resource stored with the dictionary. The base has none.
+    virtual sptr<DataRequest> getResource(std::string const& name);
+
+protected:
+    std::string id;
+    std::vector<std::string> dictionaryFiles;
+};
+
+// The id of a dictionary made of the given names: the MD5 digest of the
+// names sorted by byte value, each followed by a zero byte, as 32 lower-case
+// hexadecimal digits. The order of the names does not matter.
+std::string makeDictionaryId(std::vector<std::string> const& names);
+
+// True when a dictionary file or the index is missing, or when the index is
+// older than the newest dictionary file (whole seconds). Folders count as
+// files. Never raises.
+bool needToRebuildIndex(std::vector<std::string> const& dictionaryFiles,
+                        std::string const& indexFile);
+
+} // namespace Dictionary

@@ -1,0 +1,105 @@
+#pragma once
+// Binary files over the system library's buffered streams, with exceptions in
+// place of error codes.
+//
+// File::Class owns its stream and closes it when destroyed. Small writes are
+// collected in a 65536-byte buffer of the object's own; every read, seek and
+// end-of-file test hands the pending bytes to the stream first, and tell()
+// counts them without writing them. An object is used by one thread at a
+// time: owners that read from worker threads keep a Mutex beside it.
+//
+// Every failure raises an exception derived from File::Ex; the destructor
+// never raises.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "text/ex.h"
+
+namespace File {
+
+LX_DEF_EX(Ex, "File exception", std::exception)
+// "Can't open <name>: <the system's reason>"
+LX_DEF_EX_STR(exCantOpen, "Can't open", Ex)
+LX_DEF_EX(exReadError, "Error reading from the file", Ex)
+LX_DEF_EX(exWriteError, "Error writing to the file", Ex)
+LX_DEF_EX(exSeekError, "File seek error", Ex)
+
+// True when a file or folder of that name exists and can be reached.
+bool exists(char const* name) noexcept;
+inline bool exists(std::string const& name) noexcept {
+    return exists(name.c_str());
+}
+
+class Class {
+public:
+    // Opens the file with fopen() and the mode given ("rb", "wb", "r").
+    // Raises exCantOpen.
+    Class(char const* fileName, char const* mode);
+    Class(std::string const& fileName, char const* mode);
+    ~Class();
+
+    Class(Class const&) = delete;
+    Class& operator=(Class const&) = delete;
+
+    // Reads exactly `size` bytes; fewer is exReadError. A size of 0 does
+    // nothing, even at the end of the file.
+    void read(void* buf, size_t size);
+
+    // Reads up to `count` records of `size` bytes; returns the whole records
+    // read. A short read is no error.
+    size_t readRecords(void* buf, size_t size, size_t count);
+
+    // Buffered write; writes over 65535 bytes go straight to the stream.
+    void write(void const* buf, size_t size);
+
+    // Writes the records straight to the stream; returns how many were
+    // written. A short write is no error.
+    size_t writeRecords(void const* buf, size_t size, size_t count);
+
+    // Reads one line (at most size - 1 bytes, stopping after a newline) into
+    // buf. Returns buf, or null at the end of the file. With stripNl every
+    // newline and carriage return at the end of the line is removed.
+    char* gets(char* buf, int size, bool stripNl = false);
+
+    // The line as a string, read at most 1023 bytes at a time (a longer line
+    // comes back in pieces). The end of the file raises exReadError.
+    std::string gets(bool stripNl = false);
+
+    // Positioning; each raises exSeekError.
+    void seek(long offset);
+    void seekCur(long offset);
+    void seekEnd(long offset = 0);
+    void rewind();
+
+    // The stream's position plus the bytes still waiting in the write buffer.
+    long tell();
+
+    // True once a read has run into the end of the file.
+    bool eof();
+
+    // The stream, for code that hands it to another library.
+    FILE* file();
+
+    // Gives the stream to the caller; the object then owns nothing.
+    FILE* release();
+
+    // Writes what is pending and closes the stream. A failed last write or
+    // close raises exWriteError, so a full disk is never taken for success.
+    void close();
+
+private:
+    static constexpr uint32_t writeBufferSize = 65536;
+
+    void open(char const* fileName, char const* mode);
+    void flushWriteBuffer();
+    void releaseWriteBuffer();
+
+    FILE* stream = nullptr;
+    std::unique_ptr<char[]> writeBuffer;
+    uint32_t writeBufferLeft = writeBufferSize;
+};
+
+} // namespace File

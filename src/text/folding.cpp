@@ -1,0 +1,209 @@
+#include "text/folding.h"
+
+#include "text/folding_internal.h"
+#include "text/inc_case_folding.h"
+#include "text/inc_char_classes.h"
+#include "text/inc_diacritic_folding.h"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+namespace Folding {
+
+namespace {
+
+using Tables::CodePointRun;
+
+// Code points are compared unsigned, so that negative wchar_t values and
+// values above U+10FFFF simply find no row.
+char32_t codePoint(wchar_t ch) {
+    return static_cast<char32_t>(ch);
+}
+
+template <typename Row, size_t N>
+Row const* findRow(Row const (&rows)[N], char32_t cp) {
+    auto const row = std::lower_bound(std::begin(rows), std::end(rows), cp,
+                                      [](Row const& r, char32_t c) { return r.from < c; });
+    return row != std::end(rows) && row->from == cp ? row : nullptr;
+}
+
+template <size_t N>
+bool inRuns(CodePointRun const (&runs)[N], char32_t cp) {
+    auto const run = std::lower_bound(std::begin(runs), std::end(runs), cp,
+                                      [](CodePointRun const& r, char32_t c) { return r.last < c; });
+    return run != std::end(runs) && run->first <= cp;
+}
+
+// A cheap first test before looking for a pair or a triple: most letters are
+// followed by no combining mark at all.
+bool mayBeDiacriticMark(char32_t cp) {
+    constexpr auto& runs = Tables::diacriticMarkRuns;
+    return cp >= std::begin(runs)->first && cp <= std::prev(std::end(runs))->last &&
+           inRuns(runs, cp);
+}
+
+bool isDiacriticPair(char32_t letter, char32_t mark) {
+    auto const key = std::tie(letter, mark);
+    auto const& pairs = Tables::diacriticPairs;
+    auto const pair = std::lower_bound(std::begin(pairs), std::end(pairs), key,
+                                       [](Tables::DiacriticPair const& p, auto const& k) {
+                                           return std::tie(p.letter, p.mark) < k;
+                                       });
+    return pair != std::end(pairs) && std::tie(pair->letter, pair->mark) == key;
+}
+
+bool isDiacriticTriple(char32_t letter, char32_t firstMark, char32_t secondMark) {
+    auto const key = std::tie(letter, firstMark, secondMark);
+    auto const& triples = Tables::diacriticTriples;
+    auto const triple =
+        std::lower_bound(std::begin(triples), std::end(triples), key,
+                         [](Tables::DiacriticTriple const& t, auto const& k) {
+                             return std::tie(t.letter, t.firstMark, t.secondMark) < k;
+                         });
+    return triple != std::end(triples) &&
+           std::tie(triple->letter, triple->firstMark, triple->secondMark) == key;
+}
+
+// Calls `emit` with every code point the diacritic step returns along `in`.
+template <typename Emit>
+void walkDiacritics(std::wstring const& in, Emit emit) {
+    size_t position = 0;
+    while (position < in.size()) {
+        size_t consumed = 0;
+        emit(foldDiacritic(in.data() + position, in.size() - position, consumed));
+        position += consumed;
+    }
+}
+
+bool isWhitespaceOrPunct(wchar_t ch) {
+    return isWhitespace(ch) || isPunct(ch);
+}
+
+template <typename Drop>
+std::wstring without(std::wstring const& in, Drop drop) {
+    std::wstring out;
+    out.reserve(in.size());
+    std::remove_copy_if(in.begin(), in.end(), std::back_inserter(out), drop);
+    return out;
+}
+
+template <typename Trimmed>
+std::wstring trim(std::wstring const& in, Trimmed trimmed) {
+    auto const front = std::find_if_not(in.begin(), in.end(), trimmed);
+    auto const back = std::find_if_not(in.rbegin(), std::make_reverse_iterator(front), trimmed);
+    return std::wstring(front, back.base());
+}
+
+void appendFullCase(std::wstring& out, std::wstring const& in) {
+    wchar_t folded[3];
+    for (wchar_t const ch : in) {
+        out.append(folded, foldCase(ch, folded));
+    }
+}
+
+} // namespace
+
+unsigned foldCase(wchar_t ch, wchar_t* out) {
+    if (ch < 0x80) {
+        out[0] = ch >= L'A' && ch <= L'Z' ? ch + (L'a' - L'A') : ch;
+        return 1;
+    }
+    auto const row = findRow(Tables::fullFolding, codePoint(ch));
+    if (!row) {
+        out[0] = ch;
+        return 1;
+    }
+    std::transform(row->to, row->to + row->length, out,
+                   [](char32_t cp) { return static_cast<wchar_t>(cp); });
+    return row->length;
+}
+
+wchar_t foldDiacritic(wchar_t const* in, size_t left, size_t& consumed) {
+    if (left == 0) {
+        consumed = 0;
+        return 0;
+    }
+    char32_t const letter = codePoint(in[0]);
+    if (left >= 2 && mayBeDiacriticMark(codePoint(in[1]))) {
+        if (left >= 3 && isDiacriticTriple(letter, codePoint(in[1]), codePoint(in[2]))) {
+            consumed = 3;
+            return in[0];
+        }
+        if (isDiacriticPair(letter, codePoint(in[1]))) {
+            consumed = 2;
+            return in[0];
+        }
+    }
+    consumed = 1;
+    auto const row = findRow(Tables::diacriticSingles, letter);
+    return row ? static_cast<wchar_t>(row->to) : in[0];
+}
+
+std::wstring apply(std::wstring const& in) {
+    std::wstring bare;
+    bare.reserve(in.size());
+    walkDiacritics(in, [&bare](wchar_t ch) {
+        if (!isWhitespaceOrPunct(ch)) {
+            bare.push_back(ch);
+        }
+    });
+    std::wstring out;
+    out.reserve(bare.size() * 3);
+    appendFullCase(out, bare);
+    return out;
+}
+
+std::wstring applySimpleCaseOnly(std::wstring const& in) {
+    std::wstring out;
+    out.reserve(in.size());
+    for (wchar_t const ch : in) {
+        auto const row = findRow(Tables::simpleFolding, codePoint(ch));
+        out.push_back(row ? static_cast<wchar_t>(row->to) : ch);
+    }
+    return out;
+}
+
+std::wstring applyFullCaseOnly(std::wstring const& in) {
+    std::wstring out;
+    out.reserve(in.size() * 3);
+    appendFullCase(out, in);
+    return out;
+}
+
+std::wstring applyDiacriticsOnly(std::wstring const& in) {
+    std::wstring out;
+    out.reserve(in.size());
+    walkDiacritics(in, [&out](wchar_t ch) { out.push_back(ch); });
+    return out;
+}
+
+std::wstring applyPunctOnly(std::wstring const& in) {
+    return without(in, isPunct);
+}
+
+std::wstring applyWhitespaceOnly(std::wstring const& in) {
+    return without(in, isWhitespace);
+}
+
+std::wstring applyWhitespaceAndPunctOnly(std::wstring const& in) {
+    return without(in, isWhitespaceOrPunct);
+}
+
+bool isWhitespace(wchar_t ch) {
+    return inRuns(Tables::whitespaceRuns, codePoint(ch));
+}
+
+bool isPunct(wchar_t ch) {
+    return inRuns(Tables::punctuationRuns, codePoint(ch));
+}
+
+std::wstring trimWhitespace(std::wstring const& in) {
+    return trim(in, isWhitespace);
+}
+
+std::wstring trimWhitespaceOrPunct(std::wstring const& in) {
+    return trim(in, isWhitespaceOrPunct);
+}
+
+} // namespace Folding

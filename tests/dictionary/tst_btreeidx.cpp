@@ -1,0 +1,785 @@
+// The headword index: how headwords become keys and links, the exact layout
+// of the tree, prefix, stemmed and exact search, and damaged trees reported
+// as an error text, never a crash.
+
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QThreadPool>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "dictionary/btreeidx.h"
+#include "dictionary/file.h"
+#include "text/utf8.h"
+#include "text/wstring_qt.h"
+
+using BtreeIndexing::IndexedWords;
+using BtreeIndexing::IndexInfo;
+
+namespace {
+
+std::wstring wide(QString const& text) {
+    return lx::toWString(text);
+}
+
+QString fromUtf8(std::string const& bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+QByteArray le32(uint32_t value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+
+uint32_t u32At(QByteArray const& bytes, qsizetype offset) {
+    unsigned char b[4];
+    std::memcpy(b, bytes.constData() + offset, 4);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+QByteArray deflated(QByteArray const& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<Bytef const*>(raw.constData()), uLong(raw.size()));
+    out.resize(qsizetype(size));
+    return out;
+}
+
+QByteArray readAll(QString const& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// One node record of an index file, parsed on its own terms.
+struct Node {
+    QByteArray data;
+    uint32_t packedSize = 0;
+    bool isLeaf = false;
+    uint32_t nextLeaf = 0;
+
+    uint32_t count() const { return u32At(data, 0); }
+    uint32_t child(uint32_t i) const { return u32At(data, 4 + 4 * i); }
+};
+
+Node nodeAt(QByteArray const& file, uint32_t offset) {
+    Node node;
+    uint32_t const rawSize = u32At(file, offset);
+    node.packedSize = u32At(file, offset + 4);
+    node.data.resize(rawSize);
+    uLongf size = rawSize;
+    uncompress(reinterpret_cast<Bytef*>(node.data.data()), &size,
+               reinterpret_cast<Bytef const*>(file.constData() + offset + 8), node.packedSize);
+    node.isLeaf = node.count() != 0xFFFFFFFF;
+    if (node.isLeaf)
+        node.nextLeaf = u32At(file, offset + 8 + node.packedSize);
+    return node;
+}
+
+// The words of the chains of a leaf, one list per chain.
+QList<QStringList> chainsOf(Node const& leaf) {
+    QList<QStringList> chains;
+    qsizetype at = 4;
+    for (uint32_t i = 0; i < leaf.count(); ++i) {
+        qsizetype const end = at + 4 + u32At(leaf.data, at);
+        QStringList words;
+        for (at += 4; at < end;) {
+            QByteArray const word(leaf.data.constData() + at);
+            words << QString::fromUtf8(word);
+            at += word.size() + 1;
+            at += QByteArray(leaf.data.constData() + at).size() + 1 + 4;
+        }
+        chains << words;
+    }
+    return chains;
+}
+
+IndexedWords wordsOf(QStringList const& headwords) {
+    IndexedWords words;
+    uint32_t address = 0;
+    for (QString const& headword : headwords)
+        words.addWord(wide(headword), address++);
+    return words;
+}
+
+QStringList numbered(char const* format, int count, char const* suffix = "") {
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << QString::asprintf(format, i) + suffix;
+    return words;
+}
+
+// What buildIndex printed to standard output while `work` ran.
+QByteArray standardOutputOf(std::function<void()> const& work) {
+    QTemporaryFile capture;
+    if (!capture.open())
+        return {};
+    std::fflush(stdout);
+    int const saved = dup(STDOUT_FILENO);
+    dup2(capture.handle(), STDOUT_FILENO);
+    work();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+QByteArray const header = "INDEX HEADER 16B";
+
+IndexInfo writeIndex(std::string const& path, IndexedWords const& words) {
+    File::Class file(path, "wb");
+    file.write(header.constData(), size_t(header.size()));
+    IndexInfo const info = BtreeIndexing::buildIndex(words, file);
+    file.close();
+    return info;
+}
+
+// A dictionary over an index file that holds nothing but a header and a tree.
+class IndexedDictionary : public BtreeIndexing::BtreeDictionary {
+public:
+    IndexedDictionary()
+        : BtreeDictionary("00000000000000000000000000000000", {}) {}
+
+    void open(std::string const& path, IndexInfo const& info) {
+        file = std::make_unique<File::Class>(path, "rb");
+        openIndex(info, *file, mutex);
+    }
+
+    std::string getName() override { return "test"; }
+    Dictionary::Properties getProperties() override { return {}; }
+    uint32_t getArticleCount() override { return 0; }
+    uint32_t getWordCount() override { return 0; }
+    sptr<Dictionary::DataRequest> getArticle(std::wstring const&,
+                                             std::vector<std::wstring> const&) override {
+        return std::make_shared<Dictionary::DataRequestInstant>(false);
+    }
+
+    // Blocks on `gate` when one is set, then reports `notReady`.
+    std::string const& ensureInitDone() override {
+        if (gate)
+            gate->acquire();
+        return notReady;
+    }
+
+    std::string notReady;
+    QSemaphore* gate = nullptr;
+
+private:
+    Mutex mutex;
+    std::unique_ptr<File::Class> file;
+};
+
+sptr<IndexedDictionary> dictionaryOf(QTemporaryDir const& dir, QStringList const& headwords) {
+    std::string const path = dir.filePath("index").toStdString();
+    IndexInfo const info = writeIndex(path, wordsOf(headwords));
+    auto dictionary = std::make_shared<IndexedDictionary>();
+    dictionary->open(path, info);
+    return dictionary;
+}
+
+struct Outcome {
+    bool finished = false;
+    QStringList words;
+    QString error;
+};
+
+Outcome outcomeOf(sptr<Dictionary::WordSearchRequest> const& request) {
+    QThreadPool::globalInstance()->waitForDone();
+    Outcome outcome;
+    outcome.finished = request->isFinished();
+    if (outcome.finished)
+        for (Dictionary::WordMatch const& match : request->getAllMatches())
+            outcome.words << lx::toQString(match.word);
+    outcome.error = request->getErrorString();
+    return outcome;
+}
+
+QStringList const vocabulary = {
+    "New York-City", "walk", "walked",  "walking", "walkietalkie", "Cafe",
+    "CAFE",          "Café", "Le Cafe", "-word",   "zebra",
+};
+
+// Index files made by hand, for the damaged-tree cases.
+struct CraftedIndex {
+    QByteArray bytes = header;
+
+    uint32_t addNode(QByteArray const& data) {
+        uint32_t const offset = uint32_t(bytes.size());
+        QByteArray const packed = deflated(data);
+        bytes += le32(uint32_t(data.size())) + le32(uint32_t(packed.size())) + packed;
+        return offset;
+    }
+    uint32_t addLeaf(QByteArray const& data, uint32_t nextLeaf) {
+        uint32_t const offset = addNode(data);
+        bytes += le32(nextLeaf);
+        return offset;
+    }
+    // Points the leaf record just before `offset` at `target`.
+    void linkLeafBefore(uint32_t offset, uint32_t target) {
+        QByteArray const next = le32(target);
+        bytes.replace(offset - 4, 4, next);
+    }
+};
+
+QByteArray chainOf(QList<QByteArray> const& words) {
+    QByteArray links;
+    for (QByteArray const& word : words)
+        links += word + '\0' + '\0' + le32(7);
+    return le32(uint32_t(links.size())) + links;
+}
+
+QByteArray leafOf(QList<QByteArray> const& chains) {
+    QByteArray data = le32(uint32_t(chains.size()));
+    for (QByteArray const& chain : chains)
+        data += chain;
+    return data;
+}
+
+QByteArray internalOf(QList<uint32_t> const& children, QList<QByteArray> const& keys) {
+    QByteArray data = le32(0xFFFFFFFF);
+    for (uint32_t child : children)
+        data += le32(child);
+    for (QByteArray const& key : keys)
+        data += key + '\0';
+    return data;
+}
+
+} // namespace
+
+class TestBtreeIdx : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headwordsBecomeLinks_data();
+    void headwordsBecomeLinks();
+    void innerWordLinksStopAt1024();
+    void emptyTreeLayout();
+    void singleHeadwordLayout();
+    void nodeSizeFollowsKeyCount_data();
+    void nodeSizeFollowsKeyCount();
+    void treeShape_data();
+    void treeShape();
+    void indexPastFourGibIsRefused();
+    void prefixSearch_data();
+    void prefixSearch();
+    void stemmedSearch_data();
+    void stemmedSearch();
+    void searchesCrossLeaves_data();
+    void searchesCrossLeaves();
+    void chainTakenWholePastLimit();
+    void exactLookupFiltersBySimpleCase_data();
+    void exactLookupFiltersBySimpleCase();
+    void emptyIndexFindsNothing();
+    void unopenedIndexIsAnError();
+    void unreadyDictionaryReportsWhy();
+    void cancelledSearchFinishesEmpty_data();
+    void cancelledSearchFinishesEmpty();
+    void searchKeepsDictionaryAlive();
+    void concurrentSearchesAgree();
+    void damagedTreeGivesErrorText_data();
+    void damagedTreeGivesErrorText();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestBtreeIdx::headwordsBecomeLinks_data() {
+    QTest::addColumn<QStringList>("headwords");
+    QTest::addColumn<QStringList>("links"); // key|word|prefix in map and chain order
+    QTest::newRow("every word start")
+        << QStringList{"New York-City"}
+        << QStringList{"city|City|New York-", "newyorkcity|New York-City|",
+                       "yorkcity|York-City|New "};
+    QTest::newRow("outer whitespace trimmed, inner kept")
+        << QStringList{" \tNew York \n"} << QStringList{"newyork|New York|", "york|York|New "};
+    QTest::newRow("only whitespace") << QStringList{"  \t "} << QStringList{};
+    QTest::newRow("only punctuation") << QStringList{"-.,!"} << QStringList{};
+    QTest::newRow("leading hyphen") << QStringList{"-word"} << QStringList{"word|word|-"};
+    QTest::newRow("same key, own spellings")
+        << QStringList{"Café", "cafe"} << QStringList{"cafe|Café|", "cafe|cafe|"};
+}
+
+void TestBtreeIdx::headwordsBecomeLinks() {
+    QFETCH(QStringList, headwords);
+    QFETCH(QStringList, links);
+    QStringList found;
+    for (auto const& [key, chain] : wordsOf(headwords))
+        for (BtreeIndexing::WordArticleLink const& link : chain)
+            found << fromUtf8(key) + '|' + fromUtf8(link.word) + '|' + fromUtf8(link.prefix);
+    QCOMPARE(found, links);
+}
+
+void TestBtreeIdx::innerWordLinksStopAt1024() {
+    IndexedWords words = wordsOf(numbered("h%04d", 1100, " common"));
+    QCOMPARE(words["common"].size(), size_t(1024));
+
+    words.addWord(L"-common", 1);
+    QCOMPARE(words["common"].size(), size_t(1024));
+    words.addWord(L"Common", 2);
+    QCOMPARE(words["common"].size(), size_t(1025));
+    QCOMPARE(words["common"].back().word, std::string("Common"));
+}
+
+void TestBtreeIdx::emptyTreeLayout() {
+    std::string const path = dir.filePath("empty").toStdString();
+    IndexInfo const info = writeIndex(path, IndexedWords());
+    QByteArray const file = readAll(QString::fromStdString(path));
+
+    QCOMPARE(info.btreeMaxElements, 64u);
+    QCOMPARE(info.rootOffset, uint32_t(header.size()));
+    Node const root = nodeAt(file, info.rootOffset);
+    QCOMPARE(root.data, le32(0));
+    QCOMPARE(root.nextLeaf, 0u);
+    QCOMPARE(file.size(), header.size() + 8 + root.packedSize + 4);
+}
+
+void TestBtreeIdx::singleHeadwordLayout() {
+    IndexedWords words;
+    words.addWord(L"ab", 7);
+    std::string const path = dir.filePath("ab").toStdString();
+    IndexInfo const info = writeIndex(path, words);
+    QByteArray const file = readAll(QString::fromStdString(path));
+
+    QByteArray const data = QByteArray::fromHex("01000000"
+                                                "08000000"
+                                                "616200"
+                                                "00"
+                                                "07000000");
+    QByteArray const packed = deflated(data);
+    QCOMPARE(file.mid(info.rootOffset),
+             le32(16) + le32(uint32_t(packed.size())) + packed + le32(0));
+}
+
+void TestBtreeIdx::nodeSizeFollowsKeyCount_data() {
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<uint>("nodeSize");
+    QTest::newRow("none") << 0 << 64u;
+    QTest::newRow("4095 keys") << 4095 << 64u;
+    QTest::newRow("4096 keys") << 4096 << 65u;
+    QTest::newRow("5000 keys") << 5000 << 71u;
+}
+
+void TestBtreeIdx::nodeSizeFollowsKeyCount() {
+    QFETCH(int, keys);
+    QFETCH(uint, nodeSize);
+    IndexedWords const words = wordsOf(numbered("k%05d", keys));
+    IndexInfo info;
+    QByteArray const printed =
+        standardOutputOf([&] { info = writeIndex(dir.filePath("size").toStdString(), words); });
+    QCOMPARE(info.btreeMaxElements, nodeSize);
+    QCOMPARE(printed,
+             QByteArray("Building a tree of ") + QByteArray::number(nodeSize) + " elements\n");
+}
+
+void TestBtreeIdx::treeShape_data() {
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("leaves");
+    QTest::addColumn<int>("fewestChains");
+    QTest::addColumn<int>("mostChains");
+    QTest::newRow("64 keys, one leaf") << 64 << 1 << 64 << 64;
+    QTest::newRow("65 keys, a leaf each") << 65 << 65 << 1 << 1;
+    QTest::newRow("5000 keys") << 5000 << 72 << 69 << 70;
+}
+
+void TestBtreeIdx::treeShape() {
+    QFETCH(int, keys);
+    QFETCH(int, leaves);
+    QFETCH(int, fewestChains);
+    QFETCH(int, mostChains);
+    std::string const path = dir.filePath("shape").toStdString();
+    IndexInfo const info = writeIndex(path, wordsOf(numbered("k%05d", keys)));
+    QByteArray const file = readAll(QString::fromStdString(path));
+    Node const root = nodeAt(file, info.rootOffset);
+    QCOMPARE(file.size(), qsizetype(info.rootOffset) + 8 + root.packedSize + (root.isLeaf ? 4 : 0));
+
+    QList<uint32_t> leafOffsets;
+    QStringList keysOfRoot;
+    if (root.isLeaf) {
+        leafOffsets << info.rootOffset;
+    } else {
+        uint32_t const m = info.btreeMaxElements;
+        for (uint32_t i = 0; i <= m; ++i)
+            leafOffsets << root.child(i);
+        for (QByteArray const& key : root.data.mid(4 + 4 * (m + 1)).split('\0'))
+            keysOfRoot << QString::fromUtf8(key);
+        QCOMPARE(keysOfRoot.takeLast(), QString()); // after the last key's zero byte
+        QCOMPARE(keysOfRoot.size(), qsizetype(m));
+    }
+    QCOMPARE(leafOffsets.size(), leaves);
+
+    QStringList all;
+    for (qsizetype i = 0; i < leafOffsets.size(); ++i) {
+        Node const leaf = nodeAt(file, leafOffsets[i]);
+        QVERIFY(leaf.isLeaf);
+        QVERIFY(int(leaf.count()) >= fewestChains && int(leaf.count()) <= mostChains);
+        QCOMPARE(leaf.nextLeaf, i + 1 < leafOffsets.size() ? leafOffsets[i + 1] : 0u);
+        QList<QStringList> const chains = chainsOf(leaf);
+        if (i > 0)
+            QCOMPARE(chains.first().first(), keysOfRoot[i - 1]);
+        for (QStringList const& chain : chains)
+            all << chain;
+    }
+    QCOMPARE(all, numbered("k%05d", keys));
+}
+
+void TestBtreeIdx::indexPastFourGibIsRefused() {
+    File::Class file(dir.filePath("huge").toStdString(), "wb");
+    try {
+        file.seek(0x100000000L);
+    } catch (File::Ex const&) {
+        QSKIP("this file system cannot hold a sparse file past 4 GiB");
+    }
+    QVERIFY_THROWS_EXCEPTION(BtreeIndexing::exIndexTooLarge,
+                             BtreeIndexing::buildIndex(wordsOf({"ab"}), file));
+}
+
+void TestBtreeIdx::prefixSearch_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a middle word") << "york" << QStringList{"New York-City"};
+    QTest::newRow("the first word") << "new" << QStringList{"New York-City"};
+    QTest::newRow("the last word") << "CITY" << QStringList{"New York-City"};
+    QTest::newRow("one chain, every spelling")
+        << "CAF" << QStringList{"Cafe", "CAFE", "Café", "Le Cafe"};
+    QTest::newRow("consecutive chains")
+        << "walk" << QStringList{"walk", "walked", "walkietalkie", "walking"};
+    QTest::newRow("punctuation in the query") << "-wo" << QStringList{"-word"};
+    QTest::newRow("after every key") << "zz" << QStringList{};
+    QTest::newRow("between keys") << "walkz" << QStringList{};
+}
+
+void TestBtreeIdx::prefixSearch() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    auto const dictionary = dictionaryOf(dir, vocabulary);
+    Outcome const outcome = outcomeOf(dictionary->prefixMatch(wide(query), 40));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.words, expected);
+}
+
+void TestBtreeIdx::stemmedSearch_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<uint>("minLength");
+    QTest::addColumn<uint>("maxSuffixVariation");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("four passes, long keys left out")
+        << "walking" << 3u << 3u
+        << QStringList{"walking", "walking", "walking", "walk", "walked", "walking"};
+    QTest::newRow("no middle words") << "york" << 3u << 3u << QStringList{};
+    QTest::newRow("a leading hyphen folds to nothing")
+        << "word" << 3u << 3u << QStringList{"-word", "-word"};
+    QTest::newRow("whole headwords only")
+        << "Cafe" << 3u << 3u << QStringList{"Cafe", "CAFE", "Café", "Cafe", "CAFE", "Café"};
+    QTest::newRow("no variation limit, one pass")
+        << "walk" << 3u << uint(-1) << QStringList{"walk", "walked", "walkietalkie", "walking"};
+    QTest::newRow("limit of three, two passes")
+        << "walk" << 3u << 3u
+        << QStringList{"walk", "walked", "walking", "walk", "walked", "walking"};
+    QTest::newRow("shorter than the minimum, one pass") << "wa" << 3u << 3u << QStringList{"walk"};
+}
+
+void TestBtreeIdx::stemmedSearch() {
+    QFETCH(QString, query);
+    QFETCH(uint, minLength);
+    QFETCH(uint, maxSuffixVariation);
+    QFETCH(QStringList, expected);
+    auto const dictionary = dictionaryOf(dir, vocabulary);
+    Outcome const outcome =
+        outcomeOf(dictionary->stemmedMatch(wide(query), minLength, maxSuffixVariation, 30));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.words, expected);
+}
+
+void TestBtreeIdx::searchesCrossLeaves_data() {
+    // 3 + 197 keys: 65 leaves of three or four chains; the "b" keys begin
+    // in the second leaf, so a search for "b" descends into the first leaf
+    // and continues in the next.
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("maxResults");
+    QTest::addColumn<QStringList>("expected");
+    QStringList const bs = numbered("b%03d", 197);
+    QTest::newRow("every leaf") << "b" << 1000 << bs;
+    QTest::newRow("stops at the limit") << "b" << 40 << bs.mid(0, 40);
+    QTest::newRow("inside the tree") << "b19" << 1000 << bs.mid(190);
+    QTest::newRow("first leaf only") << "a" << 1000 << QStringList{"a0", "a1", "a2"};
+}
+
+void TestBtreeIdx::searchesCrossLeaves() {
+    QFETCH(QString, query);
+    QFETCH(int, maxResults);
+    QFETCH(QStringList, expected);
+    auto const dictionary =
+        dictionaryOf(dir, QStringList{"a0", "a1", "a2"} + numbered("b%03d", 197));
+    Outcome const outcome = outcomeOf(dictionary->prefixMatch(wide(query), maxResults));
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.words, expected);
+    QCOMPARE(dictionary->findArticles(wide(expected.last())).size(), size_t(1));
+}
+
+void TestBtreeIdx::chainTakenWholePastLimit() {
+    auto const dictionary = dictionaryOf(dir, numbered("h%04d", 1100, " common") << "commons");
+    Outcome const outcome = outcomeOf(dictionary->prefixMatch(L"common", 40));
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.words.size(), 1024);
+    QCOMPARE(outcome.words.first(), QString("h0000 common"));
+    QVERIFY(!outcome.words.contains("commons"));
+}
+
+void TestBtreeIdx::exactLookupFiltersBySimpleCase_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("expected"); // word@address
+    QTest::newRow("letter case only") << "cafe" << QStringList{"Cafe@5", "CAFE@6"};
+    QTest::newRow("diacritics count") << "CAFÉ" << QStringList{"Café@7"};
+    QTest::newRow("whole headword with its prefix") << "le cafe" << QStringList{"Le Cafe@8"};
+    QTest::newRow("leading hyphen") << "-Word" << QStringList{"-word@9"};
+    QTest::newRow("hyphen missing") << "word" << QStringList{};
+    QTest::newRow("key exists, no headword") << "city" << QStringList{};
+    QTest::newRow("no such key") << "walker" << QStringList{};
+}
+
+void TestBtreeIdx::exactLookupFiltersBySimpleCase() {
+    QFETCH(QString, word);
+    QFETCH(QStringList, expected);
+    auto const dictionary = dictionaryOf(dir, vocabulary);
+    QStringList found;
+    for (BtreeIndexing::WordArticleLink const& link : dictionary->findArticles(wide(word))) {
+        QVERIFY(link.prefix.empty());
+        found << fromUtf8(link.word) + '@' + QString::number(link.articleAddress);
+    }
+    QCOMPARE(found, expected);
+}
+
+void TestBtreeIdx::emptyIndexFindsNothing() {
+    auto const dictionary = dictionaryOf(dir, {});
+    QVERIFY(dictionary->findArticles(L"a").empty());
+    Outcome const prefix = outcomeOf(dictionary->prefixMatch(L"a", 40));
+    Outcome const stemmed = outcomeOf(dictionary->stemmedMatch(L"abcdef", 3, 3, 30));
+    for (Outcome const& outcome : {prefix, stemmed}) {
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.words, QStringList());
+    }
+}
+
+void TestBtreeIdx::unopenedIndexIsAnError() {
+    auto const dictionary = std::make_shared<IndexedDictionary>();
+    QVERIFY_THROWS_EXCEPTION(BtreeIndexing::exIndexWasNotOpened, dictionary->findArticles(L"a"));
+    Outcome const outcome = outcomeOf(dictionary->prefixMatch(L"a", 40));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, QString("The index wasn't opened"));
+}
+
+void TestBtreeIdx::unreadyDictionaryReportsWhy() {
+    auto const dictionary = dictionaryOf(dir, vocabulary);
+    dictionary->notReady = "Unpacking the dictionary failed: ü";
+    Outcome const prefix = outcomeOf(dictionary->prefixMatch(L"walk", 40));
+    Outcome const stemmed = outcomeOf(dictionary->stemmedMatch(L"walking", 3, 3, 30));
+    for (Outcome const& outcome : {prefix, stemmed}) {
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, QString("Unpacking the dictionary failed: ü"));
+        QCOMPARE(outcome.words, QStringList());
+    }
+}
+
+void TestBtreeIdx::cancelledSearchFinishesEmpty_data() {
+    QTest::addColumn<bool>("beforeTheJobStarts");
+    QTest::newRow("before the job starts") << true;
+    QTest::newRow("before the first chain") << false;
+}
+
+void TestBtreeIdx::cancelledSearchFinishesEmpty() {
+    QFETCH(bool, beforeTheJobStarts);
+    auto const dictionary = dictionaryOf(dir, vocabulary);
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    int const threads = pool->maxThreadCount();
+    QSemaphore gate;
+    if (beforeTheJobStarts) {
+        // Hold the only pool thread so that the search waits in the queue.
+        pool->setMaxThreadCount(1);
+        pool->start([&gate] { gate.acquire(); });
+    } else {
+        dictionary->gate = &gate;
+    }
+
+    auto const request = dictionary->prefixMatch(L"walk", 40);
+    request->cancel();
+    gate.release();
+    Outcome const outcome = outcomeOf(request);
+    pool->setMaxThreadCount(threads);
+    dictionary->gate = nullptr;
+
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.words, QStringList());
+}
+
+void TestBtreeIdx::searchKeepsDictionaryAlive() {
+    auto dictionary = dictionaryOf(dir, vocabulary);
+    std::weak_ptr<IndexedDictionary> const watch = dictionary;
+    auto request = dictionary->prefixMatch(L"walk", 40);
+    dictionary.reset();
+
+    Outcome const outcome = outcomeOf(request);
+    QCOMPARE(outcome.words.size(), 4);
+    QVERIFY(!watch.expired());
+    request.reset();
+    QVERIFY(watch.expired());
+}
+
+void TestBtreeIdx::concurrentSearchesAgree() {
+    // The first searches race to load the root; every one reads the file
+    // under the dictionary's lock and finds the same words.
+    auto const dictionary =
+        dictionaryOf(dir, QStringList{"a0", "a1", "a2"} + numbered("b%03d", 197));
+    std::vector<sptr<Dictionary::WordSearchRequest>> requests;
+    for (int i = 0; i < 64; ++i)
+        requests.push_back(i % 2 ? dictionary->prefixMatch(L"b1", 1000)
+                                 : dictionary->stemmedMatch(L"b123", 3, 3, 30));
+    QStringList const prefixed = numbered("b%03d", 197).mid(100);
+    QStringList const stemmed = QStringList{"b123"} + numbered("b12%d", 10);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        Outcome const outcome = outcomeOf(requests[i]);
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.words, i % 2 ? prefixed : stemmed);
+    }
+}
+
+void TestBtreeIdx::damagedTreeGivesErrorText_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<uint>("maxElements");
+    QTest::addColumn<uint>("rootOffset");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("matches");
+    QTest::addColumn<QString>("error");
+    QString const corrupted = "Corrupted chain data in the leaf of a btree encountered";
+    QString const inflating = "Failed to decompress a btree's node";
+
+    QByteArray const ab = leafOf({chainOf({"ab"})});
+    {
+        CraftedIndex index;
+        uint32_t const root = index.addLeaf(ab, 0);
+        QByteArray const good = index.bytes;
+        auto patched = [&](int at, uint32_t value) {
+            QByteArray bytes = good;
+            bytes.replace(at, 4, le32(value));
+            return bytes;
+        };
+        QTest::newRow("root past the file")
+            << good << 64u << 100000u << "ab" << QStringList{} << corrupted;
+        QTest::newRow("packed size past the file")
+            << patched(root + 4, 0x7FFFFFFF) << 64u << root << "ab" << QStringList{} << corrupted;
+        QTest::newRow("raw size no stream inflates to")
+            << patched(root, 0xFFFFFF00) << 64u << root << "ab" << QStringList{} << corrupted;
+        QTest::newRow("raw size differs") << patched(root, uint32_t(ab.size() + 1)) << 64u << root
+                                          << "ab" << QStringList{} << inflating;
+        QTest::newRow("garbled stream")
+            << patched(root + 9, 0x5A5A5A5A) << 64u << root << "ab" << QStringList{} << inflating;
+        QTest::newRow("truncated record")
+            << good.left(good.size() - 8) << 64u << root << "ab" << QStringList{} << corrupted;
+    }
+    auto singleLeaf = [](QByteArray const& data) {
+        CraftedIndex index;
+        index.addLeaf(data, 0);
+        return index.bytes;
+    };
+    uint32_t const first = uint32_t(header.size());
+    QTest::newRow("more chains than bytes")
+        << singleLeaf(le32(1000)) << 64u << first << "ab" << QStringList{} << corrupted;
+    QTest::newRow("chain past its leaf") << singleLeaf(le32(1) + le32(100) + "ab") << 64u << first
+                                         << "ab" << QStringList{} << corrupted;
+    QTest::newRow("word without its zero byte") << singleLeaf(leafOf({le32(6) + "abcdef"})) << 64u
+                                                << first << "ab" << QStringList{} << corrupted;
+    QTest::newRow("address cut short")
+        << singleLeaf(leafOf({le32(6) + QByteArray("ab\0\0\7\0", 6)})) << 64u << first << "ab"
+        << QStringList{} << corrupted;
+    QTest::newRow("empty chain") << singleLeaf(leafOf({le32(0), chainOf({"ab"})})) << 64u << first
+                                 << "a" << QStringList{} << corrupted;
+    QTest::newRow("word not UTF-8")
+        << singleLeaf(leafOf({chainOf({"\xff"})})) << 64u << first << "ab" << QStringList{}
+        << QString::fromUtf8("Can't decode the given string from Utf8: \xff");
+    {
+        CraftedIndex index;
+        uint32_t const root = index.addNode(internalOf({first, first}, {"m", "n"}));
+        QTest::newRow("more keys than the node size")
+            << index.bytes << 1u << root << "ab" << QStringList{} << corrupted;
+        QTest::newRow("child offsets past the node")
+            << index.bytes << 64u << root << "ab" << QStringList{} << corrupted;
+    }
+    {
+        CraftedIndex index;
+        uint32_t const root = index.addNode(internalOf({first, first}, {"m"}));
+        QTest::newRow("child that is its own parent")
+            << index.bytes << 1u << root << "ab" << QStringList{} << corrupted;
+    }
+    // Two leaves under an internal root: "a" in the first, "b" in the second.
+    auto twoLeaves = [&](QByteArray const& second, bool loop) {
+        CraftedIndex index;
+        uint32_t const a = index.addLeaf(leafOf({chainOf({"a"})}), 0);
+        uint32_t const b = index.addLeaf(second, 0);
+        uint32_t const root = index.addNode(internalOf({a, b}, {"b"}));
+        index.linkLeafBefore(b, loop ? a : b);
+        if (second.isEmpty())
+            index.linkLeafBefore(b, root);
+        return std::make_pair(index.bytes, root);
+    };
+    auto const [looping, loopingRoot] = twoLeaves(leafOf({chainOf({"b"})}), true);
+    QTest::newRow("next leaf that loops back")
+        << looping << 1u << loopingRoot << "a" << QStringList{} << corrupted;
+    auto const [empty, emptyRoot] = twoLeaves(leafOf({}), false);
+    QTest::newRow("next leaf without chains")
+        << empty << 1u << emptyRoot << "a" << QStringList{"a"} << corrupted;
+    auto const [internal, internalRoot] = twoLeaves({}, false);
+    QTest::newRow("next node not a leaf")
+        << internal << 1u << internalRoot << "a" << QStringList{"a"} << corrupted;
+}
+
+void TestBtreeIdx::damagedTreeGivesErrorText() {
+    QFETCH(QByteArray, file);
+    QFETCH(uint, maxElements);
+    QFETCH(uint, rootOffset);
+    QFETCH(QString, query);
+    QFETCH(QStringList, matches);
+    QFETCH(QString, error);
+    QString const path = dir.filePath("damaged");
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file);
+    }
+    auto const dictionary = std::make_shared<IndexedDictionary>();
+    dictionary->open(path.toStdString(), IndexInfo(maxElements, rootOffset));
+
+    Outcome const outcome = outcomeOf(dictionary->prefixMatch(wide(query), 40));
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.words, matches);
+    QCOMPARE(outcome.error, error);
+
+    Outcome const stemmed = outcomeOf(dictionary->stemmedMatch(wide(query), 1, 3, 30));
+    QVERIFY(stemmed.finished);
+    QVERIFY(!stemmed.error.isEmpty());
+    try {
+        dictionary->findArticles(wide(query));
+    } catch (std::exception const&) {
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBtreeIdx)
+#include "tst_btreeidx.moc"

@@ -1,0 +1,203 @@
+#include "formats/xdxf2html.h"
+#include "stardict_output_capture.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNamedNodeMap>
+#include <QStringList>
+#include <QtTest>
+
+namespace {
+
+QString const nbsp = QString(QChar(0x00A0));
+
+std::string convert(QString const& in) {
+    return Xdxf2Html::convert(in.toStdString());
+}
+
+// The first element inside the wrapper block of a converted field.
+QDomElement firstInnerElement(QDomDocument& dd, std::string const& html) {
+    if (!dd.setContent(QByteArray::fromStdString(html)))
+        return {};
+    return dd.documentElement().firstChildElement();
+}
+
+// The attributes of `el` as "name=value" items, sorted, joined by ";".
+QString attributesOf(QDomElement const& el) {
+    QStringList items;
+    QDomNamedNodeMap const attributes = el.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        QDomAttr const attr = attributes.item(i).toAttr();
+        items << attr.name() + QLatin1Char('=') + attr.value();
+    }
+    items.sort();
+    return items.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+class TestXdxf2Html : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plainTextIsWrappedInItsBlock();
+    void lineStructureIsKept_data();
+    void lineStructureIsKept();
+    void elementsAreRenamed_data();
+    void elementsAreRenamed();
+    void nestedElementsOfOneNameAreAllRenamed();
+    void unparsableFieldComesBackAsItStood_data();
+    void unparsableFieldComesBackAsItStood();
+};
+
+void TestXdxf2Html::plainTextIsWrappedInItsBlock() {
+    QCOMPARE(QString::fromStdString(convert("plain text")),
+             QStringLiteral("<div class=\"sdct_x\">plain text</div>\n"));
+}
+
+void TestXdxf2Html::lineStructureIsKept_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("indentation becomes non-breaking spaces")
+        << "a\n  word  b" << QString("a" + nbsp + nbsp + "word  b");
+    QTest::newRow("spaces inside a line stay plain") << "one  two"
+                                                     << "one  two";
+    QTest::newRow("carriage return ends the indentation") << "a\n\r  b"
+                                                          << "a\n  b";
+    QTest::newRow("every line is indented on its own")
+        << "a\n b\nc\n  d" << QString("a" + nbsp + "bc" + nbsp + nbsp + "d");
+}
+
+// The text of the block, and one <br/> per line break.
+void TestXdxf2Html::lineStructureIsKept() {
+    QFETCH(QString, in);
+    QFETCH(QString, text);
+
+    std::string const html = convert(in);
+    QDomDocument dd;
+    QVERIFY(dd.setContent(QByteArray::fromStdString(html)));
+    QDomElement const block = dd.documentElement();
+    QCOMPARE(block.attribute("class"), QStringLiteral("sdct_x"));
+    QCOMPARE(block.text(), text);
+    QCOMPARE(block.elementsByTagName("br").count(), in.count('\n'));
+}
+
+void TestXdxf2Html::elementsAreRenamed_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ex") << "<ex>an example</ex>"
+                        << "span"
+                        << "class=xdxf_ex"
+                        << "an example";
+    QTest::newRow("k") << "<k>apple</k>"
+                       << "span"
+                       << "class=xdxf_k"
+                       << "apple";
+    QTest::newRow("kref") << "<kref>pear</kref>"
+                          << "a"
+                          << "class=xdxf_kref;href=bword://pear"
+                          << "pear";
+    QTest::newRow("kref links to its whole text") << "<kref>big <b>red</b> pear</kref>"
+                                                  << "a"
+                                                  << "class=xdxf_kref;href=bword://big red pear"
+                                                  << "big red pear";
+    QTest::newRow("abr") << "<abr>adj.</abr>"
+                         << "span"
+                         << "class=xdxf_abr"
+                         << "adj.";
+    QTest::newRow("dtrn") << "<dtrn>Birne</dtrn>"
+                          << "span"
+                          << "class=xdxf_dtrn"
+                          << "Birne";
+    QTest::newRow("c with colour") << "<c c=\"red\">hot</c>"
+                                   << "font"
+                                   << "class=xdxf_c;color=red"
+                                   << "hot";
+    QTest::newRow("c without colour") << "<c>cold</c>"
+                                      << "font"
+                                      << "class=xdxf_c"
+                                      << "cold";
+    QTest::newRow("co") << "<co>comment</co>"
+                        << "span"
+                        << "class=xdxf_co"
+                        << "comment";
+    QTest::newRow("tr") << "<tr>pe@r</tr>"
+                        << "span"
+                        << "class=xdxf_tr"
+                        << "pe@r";
+    QTest::newRow("rref") << "<rref>pic.png</rref>"
+                          << "span"
+                          << "class=xdxf_rref"
+                          << "pic.png";
+    QTest::newRow("class replaced, other attributes kept")
+        << "<abr class=\"old\" id=\"a1\">v.</abr>"
+        << "span"
+        << "class=xdxf_abr;id=a1"
+        << "v.";
+    QTest::newRow("unknown element stays") << "<nu>n</nu>"
+                                           << "nu"
+                                           << ""
+                                           << "n";
+    QTest::newRow("names are case-sensitive") << "<K>up</K>"
+                                              << "K"
+                                              << ""
+                                              << "up";
+}
+
+void TestXdxf2Html::elementsAreRenamed() {
+    QFETCH(QString, in);
+    QFETCH(QString, tag);
+    QFETCH(QString, attributes);
+    QFETCH(QString, text);
+
+    QDomDocument dd;
+    QDomElement const el = firstInnerElement(dd, convert(in));
+    QVERIFY(!el.isNull());
+    QCOMPARE(el.tagName(), tag);
+    QCOMPARE(attributesOf(el), attributes);
+    QCOMPARE(el.text(), text);
+}
+
+void TestXdxf2Html::nestedElementsOfOneNameAreAllRenamed() {
+    QDomDocument dd;
+    QDomElement const outer = firstInnerElement(dd, convert("<k>a<k>b</k></k>"));
+    QCOMPARE(outer.tagName(), QStringLiteral("span"));
+    QCOMPARE(outer.attribute("class"), QStringLiteral("xdxf_k"));
+    QDomElement const inner = outer.firstChildElement();
+    QCOMPARE(inner.tagName(), QStringLiteral("span"));
+    QCOMPARE(inner.attribute("class"), QStringLiteral("xdxf_k"));
+    QCOMPARE(inner.text(), QStringLiteral("b"));
+    QCOMPARE(dd.elementsByTagName("k").count(), 0);
+}
+
+void TestXdxf2Html::unparsableFieldComesBackAsItStood_data() {
+    QTest::addColumn<QString>("in");
+
+    QTest::newRow("bare ampersand") << "salt & pepper";
+    QTest::newRow("bare less-than") << "a < b\n  c";
+    QTest::newRow("element left open") << "<k>apple";
+    QTest::newRow("elements closed out of order") << "<k><ex>a</k></ex>";
+    QTest::newRow("html entity") << "a&nbsp;b";
+    QTest::newRow("nesting deep enough to exhaust the stack")
+        << QString("<nu>").repeated(200000) + QString("</nu>").repeated(200000);
+}
+
+void TestXdxf2Html::unparsableFieldComesBackAsItStood() {
+    QFETCH(QString, in);
+
+    OutputCapture source(stdout);
+    OutputCapture errors(stderr);
+    std::string const out = convert(in);
+    QByteArray const printed = errors.text();
+
+    QCOMPARE(QString::fromStdString(out), in);
+    QVERIFY(printed.startsWith("Xdxf2html error, xml parse failed: "));
+    QVERIFY(printed.contains("\nThe input was: " + in.toUtf8() + "\n"));
+}
+
+QTEST_GUILESS_MAIN(TestXdxf2Html)
+#include "tst_xdxf2html.moc"
