@@ -125,6 +125,39 @@ QByteArray typed(char type, QByteArray const& text) {
     return type + text + '\0';
 }
 
+// Keeps every thread of the global pool busy, so that jobs queued meanwhile
+// cannot start, until unblock() (or its destruction) lets them go and has
+// seen every blocking job end.
+class PoolBlocker {
+public:
+    PoolBlocker()
+        : threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                started.release();
+                release.acquire();
+                ended.release();
+            });
+        started.acquire(threads);
+    }
+    ~PoolBlocker() { unblock(); }
+
+    void unblock() {
+        if (released)
+            return;
+        released = true;
+        release.release(threads);
+        ended.acquire(threads);
+    }
+
+private:
+    int const threads;
+    bool released = false;
+    QSemaphore started;
+    QSemaphore release;
+    QSemaphore ended;
+};
+
 QList<Entry> const fruit = {{"apple", typed('t', "an apple")}, {"Pear", typed('t', "a pear")}};
 
 } // namespace
@@ -727,16 +760,7 @@ void TestStardict::cancelledRequestFinishesWithoutData() {
     Loaded const loaded = load({writeDictionary(dir.path(), "d", fruit, {})}, dir.path());
     QCOMPARE(loaded.dictionaries.size(), size_t(1));
 
-    QThreadPool* const pool = QThreadPool::globalInstance();
-    QSemaphore release;
-    QSemaphore started;
-    int const threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    started.acquire(threads);
+    PoolBlocker blocker;
 
     sptr<Dictionary::DataRequest> const article = loaded.dictionaries[0]->getArticle(L"apple", {});
     sptr<Dictionary::WordSearchRequest> const synonyms =
@@ -744,7 +768,7 @@ void TestStardict::cancelledRequestFinishesWithoutData() {
     article->cancel();
     synonyms->cancel();
     QVERIFY(!article->isFinished());
-    release.release(threads);
+    blocker.unblock();
 
     waitFor(article);
     waitFor(synonyms);
@@ -760,21 +784,12 @@ void TestStardict::requestKeepsItsDictionaryAlive() {
     QCOMPARE(loaded.dictionaries.size(), size_t(1));
     std::weak_ptr<Dictionary::Class> const watch = loaded.dictionaries[0];
 
-    QThreadPool* const pool = QThreadPool::globalInstance();
-    QSemaphore release;
-    QSemaphore started;
-    int const threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    started.acquire(threads);
+    PoolBlocker blocker;
 
     sptr<Dictionary::DataRequest> request = loaded.dictionaries[0]->getArticle(L"apple", {});
     loaded.dictionaries.clear();
     QVERIFY(!watch.expired());
-    release.release(threads);
+    blocker.unblock();
 
     waitFor(request);
     std::vector<char> const& data = request->getFullData();
