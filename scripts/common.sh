@@ -7,6 +7,7 @@ LEXMORA_BUILD_PACKAGES=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     zlib1g-dev
     libbenchmark-dev
+    qtkeychain-qt6-dev
 )
 # Real dictionaries and independent tools the tests compare against; the
 # tests skip cleanly where one is absent.
@@ -18,6 +19,7 @@ LEXMORA_TEST_PACKAGES=(
     python3-pyglossary
     dict-jargon dict-wn dict-gcide dict-freedict-eng-deu dictzip
     stardict-czech stardict-xmlittre
+    dbus gnome-keyring
 )
 
 # The compiler and runtime of scripts/fuzz.sh (libFuzzer).

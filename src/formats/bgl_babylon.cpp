@@ -194,10 +194,11 @@ bool Babylon::open() {
     m_inflating = true;
     m_input.resize(inputSize);
 
-    long dataStart = m_deflateStart;
-    if (std::fseek(m_file.get(), 0, SEEK_END) == 0) {
-        long end = std::ftell(m_file.get());
-        uint64_t packed = end > dataStart ? uint64_t(end - dataStart) : 0;
+    long end = std::fseek(m_file.get(), 0, SEEK_END) == 0 ? std::ftell(m_file.get()) : -1;
+    if (end < 0) {
+        m_maxInflated = UINT64_MAX;
+    } else {
+        uint64_t packed = end > m_deflateStart ? uint64_t(end - m_deflateStart) : 0;
         m_maxInflated = m_plain ? packed : packed * maxDeflateRatio + 1024;
     }
     return rewind();

@@ -87,8 +87,10 @@ public:
     // Written where a definition names an embedded file.
     void setResourcePrefix(std::string const& prefix) { m_resourcePrefix = prefix; }
 
-    // The next entry; `handler` may be null, resources are then skipped.
-    // Throws exCantConvert.
+    // The next entry, or one with an empty headword after the last. Entries
+    // whose headword is empty are passed over, so that one of them does not
+    // end the glossary early. `handler` may be null; resources are then
+    // skipped. Throws exCantConvert.
     bgl_article readEntry(ResourceHandler* handler);
 
     // A raw text of the target side (definitions, resource names written in

@@ -144,6 +144,7 @@ def main_glossary():
         entry(b"hidden", b"visible text" + fields(hidden=b"xyz")),
         resource(b"Pic.PNG", png(1, 1, (9, 9, 9, 255))),
         entry(b"New York-City", b"a city", kind=10),
+        entry(b"coast", b"where land meets the sea", [b"beach", b"Beach"]),
     ])
 
 
@@ -220,6 +221,7 @@ def damaged_glossaries():
 
 def fixtures():
     yield "glossary.bgl", main_glossary()
+    yield "empty.bgl", glossary([prop(1, b"Nothing Inside")])
     yield "cp1251.bgl", cp1251_glossary()
     yield "big5.bgl", big5_glossary()
     yield "nocharset.bgl", nocharset_glossary()

@@ -130,6 +130,9 @@ private slots:
     void headwordsEnterTheIndex_data();
     void headwordsEnterTheIndex();
     void articlesOfTheWordComeFirst();
+    void storedHeadwordKeepsItsSpelling();
+    void glossaryWithoutEntries();
+    void droppedRequestsAreSafe();
     void articleReachedTwiceIsShownOnce();
     void displayedHeadwordHeadsTheArticle();
     void unknownWordHasNoArticle();
@@ -187,8 +190,8 @@ void TestBgl::indexHoldsTheGlossary() {
     QCOMPARE(u32At(index, 4), 18u);
     QCOMPARE(u32At(index, 8), 5u);
     QCOMPARE(u32At(index, 12), 2u);
-    QCOMPARE(u32At(index, 16), 10u);      // entries
-    QCOMPARE(u32At(index, 20), 10u + 4u); // and their alternates
+    QCOMPARE(u32At(index, 16), 11u);      // entries
+    QCOMPARE(u32At(index, 20), 11u + 6u); // and their alternates
     QCOMPARE(u32At(index, 44), code2toInt("en"));
     QCOMPARE(u32At(index, 48), code2toInt("de"));
     QCOMPARE(u32At(index, 52), 0u); // the icon is the first block
@@ -197,8 +200,8 @@ void TestBgl::indexHoldsTheGlossary() {
     QCOMPARE(index.mid(64, 13), QByteArray("Test Glossary"));
 
     QCOMPARE(QString::fromStdString(glossary->getName()), QStringLiteral("Test Glossary"));
-    QCOMPARE(glossary->getArticleCount(), 10u);
-    QCOMPARE(glossary->getWordCount(), 14u);
+    QCOMPARE(glossary->getArticleCount(), 11u);
+    QCOMPARE(glossary->getWordCount(), 17u);
     QCOMPARE(glossary->getLangFrom(), code2toInt("en"));
     QCOMPARE(glossary->getLangTo(), code2toInt("de"));
     QVERIFY(glossary->getProperties().empty());
@@ -293,6 +296,36 @@ void TestBgl::articlesOfTheWordComeFirst() {
     QCOMPARE(html, bank1 + bank2 + shore);
 }
 
+void TestBgl::storedHeadwordKeepsItsSpelling() {
+    QString html = dataOf(glossary->getArticle(L"word", {}));
+    QCOMPARE(html, "<h3>  word$2$ </h3>a unit of language" + suffix);
+    QCOMPARE(dataOf(glossary->getArticle(L"abc$x$", {})),
+             "<h3>abc$x$</h3>a marker that is no homonym number" + suffix);
+}
+
+void TestBgl::glossaryWithoutEntries() {
+    auto empty = loadOne(copyOf("empty.bgl"));
+    QVERIFY(empty);
+    QByteArray index = readFile(indexOf(empty));
+    QCOMPARE(u32At(index, 16), 0u);
+    QCOMPARE(u32At(index, 20), 0u);
+    QCOMPARE(u32At(index, 40), 0u);
+    QCOMPARE(QString::fromStdString(empty->getName()), QStringLiteral("Nothing Inside"));
+    QCOMPARE(wordsOf(empty->prefixMatch(L"a", 40)), QStringList{});
+    QCOMPARE(dataOf(empty->getArticle(L"a", {})), QString());
+}
+
+void TestBgl::droppedRequestsAreSafe() {
+    // Each request is released at once, most while their jobs still run.
+    for (int i = 0; i < 50; ++i) {
+        glossary->getArticle(L"bank", {L"apple"}).reset();
+        glossary->findHeadwordsForSynonym(L"bank").reset();
+        glossary->getResource("pic.png").reset();
+    }
+    waitForJobs();
+    QCOMPARE(wordsOf(glossary->findHeadwordsForSynonym(L"bank")), QStringList{"shore"});
+}
+
 void TestBgl::articleReachedTwiceIsShownOnce() {
     QString html = dataOf(glossary->getArticle(L"shore", {L"bank", L"shore", L"bank"}));
     QCOMPARE(html.count("<h3>"), 3);
@@ -322,6 +355,9 @@ void TestBgl::synonymsAreOtherHeadwords() {
     QCOMPARE(wordsOf(glossary->findHeadwordsForSynonym(L"bank")), QStringList{"shore"});
     QCOMPARE(wordsOf(glossary->findHeadwordsForSynonym(L"apples")), QStringList{"apple"});
     QCOMPARE(wordsOf(glossary->findHeadwordsForSynonym(L"zzz")), QStringList{});
+    // Two alternates of one article that fold alike: listed twice, shown once.
+    QCOMPARE(wordsOf(glossary->findHeadwordsForSynonym(L"beach")), (QStringList{"coast", "coast"}));
+    QCOMPARE(dataOf(glossary->getArticle(L"beach", {})).count("<h3>"), 1);
 }
 
 void TestBgl::resourcesIgnoreLetterCase_data() {

@@ -208,6 +208,11 @@ void TestBglBabylon::headerIsChecked_data() {
     QTest::newRow("wrong magic") << Bytes("\x12\x35\x00\x01\x00\x06", 6) + gzip(blocks) << false;
     QTest::newRow("short file") << Bytes("\x12\x34\x00", 3) << false;
     QTest::newRow("empty file") << Bytes() << false;
+    Bytes named = glossaryBytes(blocks);
+    named[6 + 3] = 0x08;
+    named.insert(6 + 10, Bytes("glossary.dat", 13));
+    QTest::newRow("gzip header with a name") << named << true;
+    QTest::newRow("uncompressed blocks") << Bytes("\x12\x34\x00\x01\x00\x06", 6) + blocks << true;
     QTest::newRow("bad gzip method")
         << Bytes("\x12\x34\x00\x01\x00\x06\x1f\x8b\x07\x00\x00\x00\x00\x00\x00\x03", 16) << false;
 }

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -50,9 +49,15 @@ Loaded load(QStringList const& files, QString const& indexDir) {
     return loaded;
 }
 
+// Blocks until the request has finished, however early that happened.
 void waitFor(sptr<Dictionary::Request> const& request) {
-    while (!request->isFinished())
-        QThread::msleep(1);
+    auto const done = std::make_shared<QSemaphore>();
+    QMetaObject::Connection const connection = QObject::connect(
+        request.get(), &Dictionary::Request::finished, request.get(), [done] { done->release(); },
+        Qt::DirectConnection);
+    if (!request->isFinished())
+        done->acquire();
+    QObject::disconnect(connection);
 }
 
 // The article page of `word`, empty when the request found nothing.
