@@ -42,8 +42,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start)
-{
+double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -56,16 +55,14 @@ struct Options {
     std::vector<std::string> paths;
 };
 
-[[noreturn]] void usage()
-{
+[[noreturn]] void usage() {
     std::fprintf(stderr, "usage: lexmora-bench index --index-dir DIR PATH...\n"
                          "       lexmora-bench lookup --index-dir DIR --words FILE [--exact] "
                          "[--print] PATH...\n");
     std::exit(2);
 }
 
-Options parseOptions(int argc, char** argv)
-{
+Options parseOptions(int argc, char** argv) {
     Options options;
     if (argc < 2)
         usage();
@@ -99,15 +96,13 @@ Options parseOptions(int argc, char** argv)
 // announcement to the next (or to the factory's return) is its build time.
 class BuildTimer : public Dictionary::Initializing {
 public:
-    void indexingDictionary(std::string const& dictionaryName) override
-    {
+    void indexingDictionary(std::string const& dictionaryName) override {
         stop();
         current = dictionaryName;
         started = Clock::now();
     }
 
-    void stop()
-    {
+    void stop() {
         if (!current.empty())
             seconds[current] = secondsSince(started);
         current.clear();
@@ -122,18 +117,17 @@ private:
 
 // The folder's entries as the loader hands them to the factories: canonical
 // full paths, files and subfolders alike.
-std::vector<std::string> folderEntries(std::string const& folder)
-{
+std::vector<std::string> folderEntries(std::string const& folder) {
     std::vector<std::string> names;
     QDir const dir(QString::fromLocal8Bit(folder));
     for (QFileInfo const& entry :
          dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System))
-        names.push_back(QDir::toNativeSeparators(entry.canonicalFilePath()).toLocal8Bit().toStdString());
+        names.push_back(
+            QDir::toNativeSeparators(entry.canonicalFilePath()).toLocal8Bit().toStdString());
     return names;
 }
 
-std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, BuildTimer& timer)
-{
+std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, BuildTimer& timer) {
     std::vector<sptr<Dictionary::Class>> all;
     auto append = [&](std::vector<sptr<Dictionary::Class>> made) {
         timer.stop();
@@ -148,8 +142,7 @@ std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, Bu
     return all;
 }
 
-int runIndex(Options const& options)
-{
+int runIndex(Options const& options) {
     QDir().mkpath(QString::fromLocal8Bit(options.indexDir));
     BuildTimer timer;
     auto const started = Clock::now();
@@ -173,8 +166,7 @@ int runIndex(Options const& options)
 // that finishes a request, so the count is taken there; a request that was
 // finished before we connected is counted by the test after connecting.
 template <class RequestPtr>
-void waitForAll(std::vector<RequestPtr> const& requests)
-{
+void waitForAll(std::vector<RequestPtr> const& requests) {
     QSemaphore done;
     std::vector<std::unique_ptr<std::atomic<bool>>> counted;
     for (auto const& request : requests) {
@@ -195,8 +187,7 @@ void waitForAll(std::vector<RequestPtr> const& requests)
         QObject::disconnect(request.get(), &Dictionary::Request::finished, nullptr, nullptr);
 }
 
-std::vector<std::string> readWords(std::string const& file)
-{
+std::vector<std::string> readWords(std::string const& file) {
     std::vector<std::string> words;
     std::ifstream stream;
     std::istream* in = &std::cin;
@@ -214,8 +205,7 @@ std::vector<std::string> readWords(std::string const& file)
     return words;
 }
 
-std::string escapedForLine(std::vector<char> const& html)
-{
+std::string escapedForLine(std::vector<char> const& html) {
     std::string out;
     out.reserve(html.size());
     for (char c : html) {
@@ -229,8 +219,7 @@ std::string escapedForLine(std::vector<char> const& html)
     return out;
 }
 
-void printLatencies(char const* what, std::vector<double> milliseconds)
-{
+void printLatencies(char const* what, std::vector<double> milliseconds) {
     if (milliseconds.empty()) {
         std::fprintf(stderr, "%-8s no samples\n", what);
         return;
@@ -244,8 +233,7 @@ void printLatencies(char const* what, std::vector<double> milliseconds)
                  milliseconds.size(), at(0.5), at(0.95), milliseconds.back());
 }
 
-int runLookup(Options const& options)
-{
+int runLookup(Options const& options) {
     BuildTimer timer;
     auto const dictionaries = loadDictionaries(options, timer);
     std::vector<std::string> const words = readWords(options.wordsFile);
@@ -295,8 +283,7 @@ int runLookup(Options const& options)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options const options = parseOptions(argc, argv);
     try {
