@@ -27,6 +27,7 @@
 #include <QThreadPool>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -167,8 +168,8 @@ public:
 
 // The cancel flag and end-of-job semaphore of a request whose work runs on
 // the global thread pool. Base is WordSearchRequest or DataRequest. The
-// derived class provides `void run()`, which tests isCancelled() before
-// every step, never lets an exception escape, and ends with finish().
+// derived class provides a public `void run()`, which tests isCancelled()
+// before every step and ends with finish().
 template <class Base>
 class PoolRequest : public Base {
 public:
@@ -188,7 +189,9 @@ using PoolWordSearchRequest = PoolRequest<WordSearchRequest>;
 using PoolDataRequest = PoolRequest<DataRequest>;
 
 // The runnable of a pool request: runs the request's run() on a pool thread
-// and releases its jobEnded semaphore when the pool destroys it.
+// and releases its jobEnded semaphore when the pool destroys it. No
+// exception leaves the job: one that escapes run() becomes the request's
+// error text, and the request finishes.
 template <class R>
 class RequestRunnable : public QRunnable {
 public:
@@ -197,7 +200,14 @@ public:
         , jobEnded(jobEnded_) {}
     ~RequestRunnable() override { jobEnded.release(); }
 
-    void run() override { request.run(); }
+    void run() override {
+        try {
+            request.run();
+        } catch (std::exception const& e) {
+            request.setErrorString(QString::fromUtf8(e.what()));
+            request.finish();
+        }
+    }
 
 private:
     R& request;

@@ -45,6 +45,7 @@ struct Probe {
     QAtomicInt sawCancelAtStart;
     bool waitForProceed = false;
     bool spinUntilCancelled = false;
+    bool failAfterFirstMatch = false;
 };
 
 class ProbeDictionary;
@@ -112,6 +113,10 @@ void ProbeSearch::run() {
     if (probe.waitForProceed)
         probe.proceed.acquire();
     addMatch(Dictionary::WordMatch(dictionary->headword, 0));
+    if (probe.failAfterFirstMatch) {
+        probe.ended.release();
+        throw Dictionary::exIndexOutOfRange();
+    }
     while (probe.spinUntilCancelled && !isCancelled())
         QThread::yieldCurrentThread();
     finish();
@@ -176,6 +181,7 @@ private slots:
     void cancelWhileJobRuns();
     void destroyWhileJobRuns();
     void requestKeepsItsDictionaryAlive();
+    void escapingExceptionBecomesErrorText();
 };
 
 void TestRequests::finishedIsSentExactlyOnce() {
@@ -409,6 +415,22 @@ void TestRequests::requestKeepsItsDictionaryAlive() {
     QVERIFY(!destroyed);
     request.reset();
     QVERIFY(destroyed);
+}
+
+void TestRequests::escapingExceptionBecomesErrorText() {
+    Probe probe;
+    probe.failAfterFirstMatch = true;
+    std::atomic<bool> destroyed{false};
+    auto dictionary = std::make_shared<ProbeDictionary>(L"apple", probe, destroyed);
+
+    sptr<Dictionary::WordSearchRequest> request = dictionary->prefixMatch(L"app", 40);
+    probe.ended.acquire(); // released just before the job throws
+    while (!request->isFinished())
+        QThread::yieldCurrentThread();
+    QCOMPARE(request->getErrorString(), QString("The supplied index is out of range"));
+    QCOMPARE(request->matchesCount(), size_t(1));
+    request.reset(); // waits until the job, and so its finished(), has ended
+    QCOMPARE(probe.finishedSignals.loadAcquire(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRequests)
