@@ -269,17 +269,26 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
     while (end != begin && Folding::isWhitespace(end[-1]))
         --end;
 
+    // UTF-8 encodes code point by code point, so every link's word and
+    // prefix are slices of the trimmed headword's encoding; the walk keeps
+    // the byte offset of each word start beside its position.
+    std::string const trimmed = Utf8::encode(std::wstring(begin, end));
+    size_t byteOffset = 0;
+    wchar_t const* counted = begin;
+
     wchar_t const* wordStart = begin;
     for (;;) {
         wordStart = std::find_if_not(wordStart, end, isSeparator);
         if (wordStart == end)
             return;
+        for (char scratch[4]; counted != wordStart; ++counted)
+            byteOffset += Utf8::encode(counted, 1, scratch);
 
         std::vector<WordArticleLink>& chain =
             (*this)[Utf8::encode(Folding::apply(std::wstring(wordStart, end)))];
         if (chain.size() < maxChainLinksFromInnerWords || wordStart == begin)
-            chain.emplace_back(Utf8::encode(std::wstring(wordStart, end)),
-                               Utf8::encode(std::wstring(begin, wordStart)), articleAddress);
+            chain.emplace_back(trimmed.substr(byteOffset), trimmed.substr(0, byteOffset),
+                               articleAddress);
 
         wordStart = std::find_if(wordStart, end, isSeparator);
     }

@@ -17,6 +17,7 @@
 
 #include "dictionary/chunkedstorage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -32,6 +33,8 @@ constexpr size_t chunkFillLimit = 65535;
 constexpr size_t maxChunks = 65536;
 // No zlib stream inflates to more than 1032 times its own size.
 constexpr uint64_t maxInflateRatio = 1032;
+// Inflated chunks a reader keeps: at most 1 MiB or so per dictionary.
+constexpr size_t cachedChunks = 64;
 
 void putU32(char* out, uint32_t value) {
     unsigned char bytes[4] = {
@@ -173,7 +176,31 @@ char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytes
     if (chunkNumber >= chunkOffsets.size())
         throw exAddressOutOfRange();
 
-    uint64_t recordOffset = chunkOffsets[chunkNumber];
+    // Lookups of one dictionary tend to come back to the same few chunks (a
+    // StarDict store of 100,000 headwords is some 40 chunks), and copying a
+    // chunk costs a small part of inflating it again.
+    auto cached = std::find_if(cache.begin(), cache.end(), [&](CachedChunk const& entry) {
+        return entry.number == chunkNumber;
+    });
+    if (cached == cache.end()) {
+        inflateChunk(chunkNumber, chunk);
+        if (cache.size() == cachedChunks)
+            cache.pop_back();
+        cache.insert(cache.begin(), CachedChunk{chunkNumber, chunk});
+    } else {
+        std::rotate(cache.begin(), cached, cached + 1);
+        chunk = cache.front().data;
+    }
+
+    size_t offset = address & 0xFFFF;
+    if (offset > chunk.size())
+        throw exAddressOutOfRange();
+    bytesLeft = chunk.size() - offset;
+    return chunk.data() + offset;
+}
+
+void Reader::inflateChunk(uint32_t number, std::vector<char>& chunk) {
+    uint64_t recordOffset = chunkOffsets[number];
     if (recordOffset + 8 > fileSize)
         throw exFailedToDecompressChunk();
     file.seek(static_cast<long>(recordOffset));
@@ -191,12 +218,6 @@ char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytes
                    reinterpret_cast<Bytef const*>(packed.data()), packedSize) != Z_OK ||
         inflated != rawSize)
         throw exFailedToDecompressChunk();
-
-    size_t offset = address & 0xFFFF;
-    if (offset > rawSize)
-        throw exAddressOutOfRange();
-    bytesLeft = rawSize - offset;
-    return chunk.data() + offset;
 }
 
 char* Reader::getBlock(uint32_t address, std::vector<char>& chunk) {

@@ -85,16 +85,27 @@ public:
     // `bytesLeft` receives the number of bytes from there to the chunk's end,
     // the most the caller may read. Throws exAddressOutOfRange for an address
     // outside the store, exFailedToDecompressChunk for a damaged chunk.
-    // The caller holds the index file's lock.
+    // The caller holds the index file's lock, which also guards the reader's
+    // cache of recently inflated chunks.
     char* getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft);
 
     // The same without the count: the block ends where `chunk` ends.
     char* getBlock(uint32_t address, std::vector<char>& chunk);
 
 private:
+    // Inflates chunk `number` into `chunk`.
+    void inflateChunk(uint32_t number, std::vector<char>& chunk);
+
+    // An inflated chunk kept for the next blocks asked of it.
+    struct CachedChunk {
+        uint32_t number;
+        std::vector<char> data;
+    };
+
     std::vector<uint32_t> chunkOffsets;
     File::Class& file;
     uint64_t fileSize;
+    std::vector<CachedChunk> cache; // most recently used first
 };
 
 } // namespace ChunkedStorage

@@ -6,6 +6,7 @@
 #include "text/inc_diacritic_folding.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <tuple>
 
@@ -33,6 +34,38 @@ bool inRuns(CodePointRun const (&runs)[N], char32_t cp) {
     auto const run = std::lower_bound(std::begin(runs), std::end(runs), cp,
                                       [](CodePointRun const& r, char32_t c) { return r.last < c; });
     return run != std::end(runs) && run->first <= cp;
+}
+
+// What the tables say of each ASCII code point, worked out when compiling:
+// most headword text is ASCII, and indexing a dictionary asks these
+// questions for every character of every word start.
+enum AsciiClass : unsigned char { asciiWhitespace = 1, asciiPunct = 2, asciiDiacriticRow = 4 };
+
+template <size_t N>
+constexpr bool inRunsAtCompileTime(CodePointRun const (&runs)[N], char32_t cp) {
+    for (CodePointRun const& run : runs)
+        if (run.first <= cp && cp <= run.last)
+            return true;
+    return false;
+}
+
+constexpr std::array<unsigned char, 128> asciiClasses = [] {
+    std::array<unsigned char, 128> classes{};
+    for (char32_t cp = 0; cp < classes.size(); ++cp) {
+        if (inRunsAtCompileTime(Tables::whitespaceRuns, cp))
+            classes[cp] |= asciiWhitespace;
+        if (inRunsAtCompileTime(Tables::punctuationRuns, cp))
+            classes[cp] |= asciiPunct;
+        for (auto const& row : Tables::diacriticSingles)
+            if (row.from == cp)
+                classes[cp] |= asciiDiacriticRow;
+    }
+    return classes;
+}();
+
+template <size_t N>
+bool isOfClass(CodePointRun const (&runs)[N], AsciiClass asciiClass, char32_t cp) {
+    return cp < asciiClasses.size() ? (asciiClasses[cp] & asciiClass) != 0 : inRuns(runs, cp);
 }
 
 // A cheap first test before looking for a pair or a triple: most letters are
@@ -136,6 +169,8 @@ wchar_t foldDiacritic(wchar_t const* in, size_t left, size_t& consumed) {
         }
     }
     consumed = 1;
+    if (letter < asciiClasses.size() && !(asciiClasses[letter] & asciiDiacriticRow))
+        return in[0];
     auto const row = findRow(Tables::diacriticSingles, letter);
     return row ? static_cast<wchar_t>(row->to) : in[0];
 }
@@ -191,11 +226,11 @@ std::wstring applyWhitespaceAndPunctOnly(std::wstring const& in) {
 }
 
 bool isWhitespace(wchar_t ch) {
-    return inRuns(Tables::whitespaceRuns, codePoint(ch));
+    return isOfClass(Tables::whitespaceRuns, asciiWhitespace, codePoint(ch));
 }
 
 bool isPunct(wchar_t ch) {
-    return inRuns(Tables::punctuationRuns, codePoint(ch));
+    return isOfClass(Tables::punctuationRuns, asciiPunct, codePoint(ch));
 }
 
 std::wstring trimWhitespace(std::wstring const& in) {

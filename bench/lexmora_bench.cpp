@@ -1,0 +1,295 @@
+// lexmora-bench: measures indexing and lookups on real dictionaries through
+// the libraries' public interfaces, the way the loader and the word finder
+// use them. A developer tool; not installed.
+//
+//   lexmora-bench index --index-dir DIR PATH...
+//   lexmora-bench lookup --index-dir DIR --words FILE [--exact] [--print] PATH...
+//
+// Each PATH is a folder whose entries are handed to the Babylon, StarDict and
+// dictd factories in that order, as the loader does. `index` prints, for every
+// dictionary, its name, headword count, build seconds and index bytes.
+// `lookup` types each word of FILE ("-" for standard input) letter by letter,
+// running every prefix through prefixMatch on every dictionary at once, then
+// fetches the word's article from every dictionary; --exact skips the typing.
+// Latencies go to standard error; --print writes one line per word and
+// answering dictionary to standard output: word, tab, dictionary name, tab,
+// the article's HTML with backslashes and line ends escaped as \\ and \n.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSemaphore>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "formats/bgl.h"
+#include "formats/dictdfiles.h"
+#include "formats/stardict.h"
+#include "text/utf8.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Options {
+    std::string command;
+    std::string indexDir;
+    std::string wordsFile;
+    bool exact = false;
+    bool print = false;
+    std::vector<std::string> paths;
+};
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "usage: lexmora-bench index --index-dir DIR PATH...\n"
+                         "       lexmora-bench lookup --index-dir DIR --words FILE [--exact] "
+                         "[--print] PATH...\n");
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    if (argc < 2)
+        usage();
+    options.command = argv[1];
+    if (options.command != "index" && options.command != "lookup")
+        usage();
+    for (int i = 2; i < argc; ++i) {
+        std::string const arg = argv[i];
+        if (arg == "--index-dir" && i + 1 < argc)
+            options.indexDir = argv[++i];
+        else if (arg == "--words" && i + 1 < argc)
+            options.wordsFile = argv[++i];
+        else if (arg == "--exact")
+            options.exact = true;
+        else if (arg == "--print")
+            options.print = true;
+        else if (arg.starts_with("--"))
+            usage();
+        else
+            options.paths.push_back(arg);
+    }
+    if (options.indexDir.empty() || options.paths.empty() ||
+        (options.command == "lookup" && options.wordsFile.empty()))
+        usage();
+    if (!options.indexDir.ends_with('/'))
+        options.indexDir += '/';
+    return options;
+}
+
+// Remembers when each dictionary's indexing began, so that the time from one
+// announcement to the next (or to the factory's return) is its build time.
+class BuildTimer : public Dictionary::Initializing {
+public:
+    void indexingDictionary(std::string const& dictionaryName) override {
+        stop();
+        current = dictionaryName;
+        started = Clock::now();
+    }
+
+    void stop() {
+        if (!current.empty())
+            seconds[current] = secondsSince(started);
+        current.clear();
+    }
+
+    std::map<std::string, double> seconds;
+
+private:
+    std::string current;
+    Clock::time_point started;
+};
+
+// The folder's entries as the loader hands them to the factories: canonical
+// full paths, files and subfolders alike.
+std::vector<std::string> folderEntries(std::string const& folder) {
+    std::vector<std::string> names;
+    QDir const dir(QString::fromLocal8Bit(folder));
+    for (QFileInfo const& entry :
+         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System))
+        names.push_back(
+            QDir::toNativeSeparators(entry.canonicalFilePath()).toLocal8Bit().toStdString());
+    return names;
+}
+
+std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, BuildTimer& timer) {
+    std::vector<sptr<Dictionary::Class>> all;
+    auto append = [&](std::vector<sptr<Dictionary::Class>> made) {
+        timer.stop();
+        all.insert(all.end(), made.begin(), made.end());
+    };
+    for (std::string const& path : options.paths) {
+        std::vector<std::string> const names = folderEntries(path);
+        append(Bgl::makeDictionaries(names, options.indexDir, timer));
+        append(Stardict::makeDictionaries(names, options.indexDir, timer));
+        append(DictdFiles::makeDictionaries(names, options.indexDir, timer));
+    }
+    return all;
+}
+
+int runIndex(Options const& options) {
+    QDir().mkpath(QString::fromLocal8Bit(options.indexDir));
+    BuildTimer timer;
+    auto const started = Clock::now();
+    auto const dictionaries = loadDictionaries(options, timer);
+    double const total = secondsSince(started);
+
+    std::printf("%-40s %10s %10s %14s\n", "dictionary", "headwords", "build s", "index bytes");
+    for (auto const& dictionary : dictionaries) {
+        std::string const name = dictionary->getName();
+        auto const built = timer.seconds.find(name);
+        QFileInfo const index(QString::fromLocal8Bit(options.indexDir + dictionary->getId()));
+        std::printf("%-40s %10u %10.3f %14lld\n", name.c_str(), dictionary->getWordCount(),
+                    built == timer.seconds.end() ? 0.0 : built->second,
+                    static_cast<long long>(index.size()));
+    }
+    std::printf("total %.3f s for %zu dictionaries\n", total, dictionaries.size());
+    return 0;
+}
+
+// Waits until every request has finished. finished() is sent on the thread
+// that finishes a request, so the count is taken there; a request that was
+// finished before we connected is counted by the test after connecting.
+template <class RequestPtr>
+void waitForAll(std::vector<RequestPtr> const& requests) {
+    QSemaphore done;
+    std::vector<std::unique_ptr<std::atomic<bool>>> counted;
+    for (auto const& request : requests) {
+        counted.push_back(std::make_unique<std::atomic<bool>>(false));
+        std::atomic<bool>* flag = counted.back().get();
+        QObject::connect(
+            request.get(), &Dictionary::Request::finished, request.get(),
+            [flag, &done] {
+                if (!flag->exchange(true))
+                    done.release();
+            },
+            Qt::DirectConnection);
+        if (request->isFinished() && !flag->exchange(true))
+            done.release();
+    }
+    done.acquire(static_cast<int>(requests.size()));
+    for (auto const& request : requests)
+        QObject::disconnect(request.get(), &Dictionary::Request::finished, nullptr, nullptr);
+}
+
+std::vector<std::string> readWords(std::string const& file) {
+    std::vector<std::string> words;
+    std::ifstream stream;
+    std::istream* in = &std::cin;
+    if (file != "-") {
+        stream.open(file);
+        if (!stream) {
+            std::fprintf(stderr, "lexmora-bench: can't read %s\n", file.c_str());
+            std::exit(1);
+        }
+        in = &stream;
+    }
+    for (std::string line; std::getline(*in, line);)
+        if (!line.empty())
+            words.push_back(line);
+    return words;
+}
+
+std::string escapedForLine(std::vector<char> const& html) {
+    std::string out;
+    out.reserve(html.size());
+    for (char c : html) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void printLatencies(char const* what, std::vector<double> milliseconds) {
+    if (milliseconds.empty()) {
+        std::fprintf(stderr, "%-8s no samples\n", what);
+        return;
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    auto at = [&](double fraction) {
+        size_t const index = static_cast<size_t>(fraction * (milliseconds.size() - 1) + 0.5);
+        return milliseconds[index];
+    };
+    std::fprintf(stderr, "%-8s %8zu samples  median %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", what,
+                 milliseconds.size(), at(0.5), at(0.95), milliseconds.back());
+}
+
+int runLookup(Options const& options) {
+    BuildTimer timer;
+    auto const dictionaries = loadDictionaries(options, timer);
+    std::vector<std::string> const words = readWords(options.wordsFile);
+    std::vector<double> prefixMs, articleMs;
+
+    auto const started = Clock::now();
+    for (std::string const& word : words) {
+        std::wstring const wide = Utf8::decode(word);
+        if (!options.exact) {
+            for (size_t length = 1; length <= wide.size(); ++length) {
+                std::wstring const prefix = wide.substr(0, length);
+                auto const asked = Clock::now();
+                std::vector<sptr<Dictionary::WordSearchRequest>> searches;
+                for (auto const& dictionary : dictionaries)
+                    searches.push_back(dictionary->prefixMatch(prefix, 40));
+                waitForAll(searches);
+                prefixMs.push_back(secondsSince(asked) * 1000);
+            }
+        }
+        auto const asked = Clock::now();
+        std::vector<sptr<Dictionary::DataRequest>> articles;
+        for (auto const& dictionary : dictionaries)
+            articles.push_back(dictionary->getArticle(wide, {}));
+        waitForAll(articles);
+        articleMs.push_back(secondsSince(asked) * 1000);
+
+        if (options.print) {
+            for (size_t i = 0; i < articles.size(); ++i) {
+                if (articles[i]->dataSize() <= 0)
+                    continue;
+                std::printf("%s\t%s\t%s\n", word.c_str(), dictionaries[i]->getName().c_str(),
+                            escapedForLine(articles[i]->getFullData()).c_str());
+            }
+        }
+    }
+    double const total = secondsSince(started);
+
+    if (!options.exact)
+        printLatencies("prefix", prefixMs);
+    printLatencies("article", articleMs);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "total    %.3f s for %zu words over %zu dictionaries; peak RSS %ld KiB\n",
+                 total, words.size(), dictionaries.size(), usage.ru_maxrss);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options const options = parseOptions(argc, argv);
+    try {
+        return options.command == "index" ? runIndex(options) : runLookup(options);
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "lexmora-bench: %s\n", e.what());
+        return 1;
+    }
+}
