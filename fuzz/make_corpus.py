@@ -69,7 +69,7 @@ def dictzip_seeds():
     write("dictzip", "chunks", common + dictzip(TEXT, 64))
     write("dictzip", "fields", common + dictzip(TEXT[:300], 100, b"text.txt", b"a comment", True))
     write("dictzip", "sample", ranges((0, 12), (8, 40), (190, 20)) + fixture("dictd", "sample.dict.dz"))
-    write("dictzip", "gzip", common + gzip.compress(TEXT))
+    write("dictzip", "gzip", common + gzip.compress(TEXT, mtime=0))
 
 
 def chunked_storage_seeds():
@@ -126,7 +126,7 @@ def stardict(words, synonyms=(), sametypesequence="m", compress_idx=False, dz=Fa
     if sametypesequence:
         ifo += "sametypesequence=%s\n" % sametypesequence
     ifo += extra_ifo
-    parts = [ifo.encode("utf-8"), gzip.compress(idx) if compress_idx else idx,
+    parts = [ifo.encode("utf-8"), gzip.compress(idx, mtime=0) if compress_idx else idx,
              dictzip(data, 64) if dz else data]
     if synonyms:
         parts.append(syn)
@@ -163,7 +163,24 @@ def bgl_seeds():
             shutil.copy(os.path.join(DATA, "bgl", name), corpus("bgl"))
 
 
+def config_seeds():
+    for name in ("default.xml", "filled.xml"):
+        shutil.copy(os.path.join(DATA, "config", name), corpus("config"))
+    write("config", "legacy",
+          b"<config><preferences><mainWindowHotkey>Ctrl+Alt+X</mainWindowHotkey>"
+          b"<proxyserver enabled=\"1\"><host>proxy</host><password>secret</password>"
+          b"</proxyserver><zoomFactor>1.2345678</zoomFactor></preferences>"
+          b"<groups><group name=\"no id\"><dictionary>x</dictionary></group></groups>"
+          b"<lastPopupWidth>-3</lastPopupWidth><lastPopupHeight>4</lastPopupHeight>"
+          b"<timeForNewReleaseCheck>2020-01-02T03:04:05+02:00</timeForNewReleaseCheck>"
+          b"<mainWindowState>AAEC=</mainWindowState></config>")
+    write("config", "characters",
+          b"<config><paths><path recursive=\"1\">a\tb\r\nc&#13;d</path></paths>"
+          b"<skippedRelease><![CDATA[<x>]]></skippedRelease></config>")
+
+
 def main():
+    config_seeds()
     dictzip_seeds()
     chunked_storage_seeds()
     btree_seeds()
