@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -66,6 +68,56 @@ std::string ScratchFolder::write(std::string const& name, uint8_t const* data, s
     std::string const path = folderPath + "/" + name;
     writeAll(path, data, size);
     return path;
+}
+
+std::vector<std::string_view> sections(uint8_t const* data, size_t size, size_t count,
+                                       std::string_view separator)
+{
+    std::string_view rest(reinterpret_cast<char const*>(data), size);
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < count) {
+        size_t const at = rest.find(separator);
+        if (at == std::string_view::npos)
+            break;
+        parts.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + separator.size());
+    }
+    parts.push_back(rest);
+    return parts;
+}
+
+uint8_t Bytes::u8()
+{
+    return used < size ? data[used++] : 0;
+}
+
+uint16_t Bytes::u16()
+{
+    uint16_t const low = u8();
+    return static_cast<uint16_t>(low | u8() << 8);
+}
+
+uint32_t Bytes::u32()
+{
+    uint32_t const low = u16();
+    return low | static_cast<uint32_t>(u16()) << 16;
+}
+
+std::string_view Bytes::rest() const
+{
+    return std::string_view(reinterpret_cast<char const*>(data) + used, size - used);
+}
+
+std::vector<char> readFile(std::string const& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(stream)),
+                             std::istreambuf_iterator<char>());
+}
+
+void writeFile(std::string const& path, std::vector<char> const& bytes)
+{
+    writeAll(path, reinterpret_cast<uint8_t const*>(bytes.data()), bytes.size());
 }
 
 } // namespace Fuzz

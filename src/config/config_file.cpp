@@ -60,7 +60,7 @@ namespace {
 
 // A configuration is a few kilobytes; anything this large is not one, and is
 // refused before it is read into memory.
-constexpr qint64 maxFileSize = 64 * 1024 * 1024;
+constexpr qint64 maxFileSize = 8 * 1024 * 1024;
 
 // The tree is a few levels deep; the document parser slows down with the
 // square of the depth, so deeper documents are refused first.

@@ -180,9 +180,6 @@ protected:
 
     QAtomicInt cancelFlag;
     QSemaphore jobEnded;
-
-    template <class R>
-    friend class PoolRequestRunning;
 };
 
 using PoolWordSearchRequest = PoolRequest<WordSearchRequest>;

@@ -214,6 +214,7 @@ private slots:
     void malformedFilePrintsOneLineAndFails_data();
     void malformedFilePrintsOneLineAndFails();
     void folderInPlaceOfFileFailsTheRead();
+    void fileTooLargeForAConfigurationIsRefused();
     void firstRunBuildsDefaultsAndSavesThem();
     void firstRunTakesTheProbedFolders_data();
     void firstRunTakesTheProbedFolders();
@@ -477,6 +478,16 @@ void tst_Load::malformedFilePrintsOneLineAndFails() {
 void tst_Load::folderInPlaceOfFileFailsTheRead() {
     QVERIFY(QDir().mkpath(configFile()));
     QVERIFY_THROWS_EXCEPTION(Config::exCantReadConfigFile, Config::load());
+}
+
+void tst_Load::fileTooLargeForAConfigurationIsRefused() {
+    QByteArray xml = inConfig(QByteArray(8 * 1024 * 1024, ' '));
+    writeFile(configFile(), xml);
+    QVERIFY_THROWS_EXCEPTION(Config::exCantReadConfigFile, Config::load());
+    xml.resize(8 * 1024 * 1024 - 9);
+    xml += "</config>";
+    writeFile(configFile(), xml);
+    QCOMPARE(Config::load().groups.nextId, 1u);
 }
 
 void tst_Load::firstRunBuildsDefaultsAndSavesThem() {

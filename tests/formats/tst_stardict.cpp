@@ -125,6 +125,39 @@ QByteArray typed(char type, QByteArray const& text) {
     return type + text + '\0';
 }
 
+// Keeps every thread of the global pool busy, so that jobs queued meanwhile
+// cannot start, until unblock() (or its destruction) lets them go and has
+// seen every blocking job end.
+class PoolBlocker {
+public:
+    PoolBlocker()
+        : threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                started.release();
+                release.acquire();
+                ended.release();
+            });
+        started.acquire(threads);
+    }
+    ~PoolBlocker() { unblock(); }
+
+    void unblock() {
+        if (released)
+            return;
+        released = true;
+        release.release(threads);
+        ended.acquire(threads);
+    }
+
+private:
+    int const threads;
+    bool released = false;
+    QSemaphore started;
+    QSemaphore release;
+    QSemaphore ended;
+};
+
 QList<Entry> const fruit = {{"apple", typed('t', "an apple")}, {"Pear", typed('t', "a pear")}};
 
 } // namespace
@@ -159,6 +192,10 @@ private slots:
     void unknownWordFinishesWithoutData();
     void cancelledRequestFinishesWithoutData();
     void requestKeepsItsDictionaryAlive();
+    void headwordIsShownAsStored();
+    void concurrentRequestsAllAnswer();
+    void damagedIndexFailsCleanly_data();
+    void damagedIndexFailsCleanly();
 };
 
 void TestStardict::companionFilesAreFound_data() {
@@ -534,6 +571,8 @@ void TestStardict::synonymListWithoutCountIsIgnored() {
     QString const ifoFile = writeDictionary(dir.path(), "d", fruit, {}, synRecord("pomme", 0));
     Loaded const loaded = load({ifoFile}, dir.path());
     QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QVERIFY(loaded.out.startsWith("Warning: ignoring .syn file "));
+    QVERIFY(loaded.out.contains("\nbookname = \nwordcount = 0\n"));
     QVERIFY(loaded.out.contains("Warning: ignoring .syn file " +
                                 QFile::encodeName(dir.filePath("d.syn")) +
                                 ", since there's no synwordcount in .ifo specified\n"));
@@ -723,16 +762,7 @@ void TestStardict::cancelledRequestFinishesWithoutData() {
     Loaded const loaded = load({writeDictionary(dir.path(), "d", fruit, {})}, dir.path());
     QCOMPARE(loaded.dictionaries.size(), size_t(1));
 
-    QThreadPool* const pool = QThreadPool::globalInstance();
-    QSemaphore release;
-    QSemaphore started;
-    int const threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    started.acquire(threads);
+    PoolBlocker blocker;
 
     sptr<Dictionary::DataRequest> const article = loaded.dictionaries[0]->getArticle(L"apple", {});
     sptr<Dictionary::WordSearchRequest> const synonyms =
@@ -740,7 +770,7 @@ void TestStardict::cancelledRequestFinishesWithoutData() {
     article->cancel();
     synonyms->cancel();
     QVERIFY(!article->isFinished());
-    release.release(threads);
+    blocker.unblock();
 
     waitFor(article);
     waitFor(synonyms);
@@ -756,21 +786,12 @@ void TestStardict::requestKeepsItsDictionaryAlive() {
     QCOMPARE(loaded.dictionaries.size(), size_t(1));
     std::weak_ptr<Dictionary::Class> const watch = loaded.dictionaries[0];
 
-    QThreadPool* const pool = QThreadPool::globalInstance();
-    QSemaphore release;
-    QSemaphore started;
-    int const threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            started.release();
-            release.acquire();
-        });
-    started.acquire(threads);
+    PoolBlocker blocker;
 
     sptr<Dictionary::DataRequest> request = loaded.dictionaries[0]->getArticle(L"apple", {});
     loaded.dictionaries.clear();
     QVERIFY(!watch.expired());
-    release.release(threads);
+    blocker.unblock();
 
     waitFor(request);
     std::vector<char> const& data = request->getFullData();
@@ -778,6 +799,91 @@ void TestStardict::requestKeepsItsDictionaryAlive() {
              fragment("apple", tBlock("an apple")));
     request.reset();
     QVERIFY(watch.expired());
+}
+
+// Headwords are HTML by design: the page shows them as the list stores them.
+void TestStardict::headwordIsShownAsStored() {
+    QTemporaryDir dir;
+    Loaded const loaded = load(
+        {writeDictionary(dir.path(), "d", {{"a&b <i>c</i>", typed('t', "x")}}, {})}, dir.path());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QCOMPARE(articleOf(loaded.dictionaries[0], L"a&b <i>c</i>"),
+             fragment("a&b <i>c</i>", tBlock("x")));
+}
+
+// Many jobs read the same index and data file at once.
+void TestStardict::concurrentRequestsAllAnswer() {
+    QTemporaryDir dir;
+    QList<Entry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.append(
+            {"word" + QByteArray::number(i), typed('t', "text " + QByteArray::number(i))});
+    Loaded const loaded = load({writeDictionary(dir.path(), "d", entries, {})}, dir.path());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+
+    std::vector<sptr<Dictionary::DataRequest>> requests;
+    for (int i = 0; i < 200; ++i)
+        requests.push_back(loaded.dictionaries[0]->getArticle(L"word" + std::to_wstring(i), {}));
+    for (int i = 0; i < 200; ++i) {
+        waitFor(requests[i]);
+        std::vector<char> const& data = requests[i]->getFullData();
+        QCOMPARE(QByteArray(data.data(), qsizetype(data.size())),
+                 fragment("word" + QByteArray::number(i), tBlock("text " + QByteArray::number(i))));
+    }
+}
+
+void TestStardict::damagedIndexFailsCleanly_data() {
+    QTest::addColumn<int>("offset"); // from the start of the chunk store
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("loadError");
+    QTest::addColumn<QString>("requestError");
+
+    // The store starts with a 4096-byte pad holding the chunk table (count,
+    // offsets), followed by the first chunk's sizes and zlib bytes.
+    QTest::newRow("garbled chunk")
+        << 4096 + 12 << QByteArray(8, '\x55') << QByteArray() << "Failed to decompress a chunk";
+    QTest::newRow("chunk raw size huge")
+        << 4096 << QByteArray("\xFF\xFF\xFF\x7F") << QByteArray() << "Failed to decompress a chunk";
+    QTest::newRow("chunk count past the end")
+        << 0 << QByteArray("\xFF\xFF\xFF\x00")
+        << QByteArray("The chunk table of the index file is corrupted") << "";
+    QTest::newRow("chunk offset past the end")
+        << 4 << QByteArray("\xFF\xFF\xFF\x00") << QByteArray() << "Failed to decompress a chunk";
+}
+
+// A damaged index never crashes: the dictionary is refused, or its requests
+// fail with the reason as their error text.
+void TestStardict::damagedIndexFailsCleanly() {
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, loadError);
+    QFETCH(QString, requestError);
+
+    QTemporaryDir dir;
+    QString const ifoFile = writeDictionary(dir.path(), "d", fruit, {"bookname=F"});
+    Loaded const first = load({ifoFile}, dir.path());
+    QCOMPARE(first.dictionaries.size(), size_t(1));
+    QString const indexFile = dir.filePath(QString::fromStdString(first.dictionaries[0]->getId()));
+    QDateTime const indexTime = QFileInfo(indexFile).lastModified();
+    {
+        QFile file(indexFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(44 + 1 + offset));
+        file.write(bytes);
+    }
+    setModified(indexFile, indexTime);
+
+    Loaded const second = load({ifoFile}, dir.path());
+    if (!loadError.isEmpty()) {
+        QCOMPARE(second.dictionaries.size(), size_t(0));
+        QCOMPARE(second.err, failure(ifoFile, loadError));
+        return;
+    }
+    QCOMPARE(second.dictionaries.size(), size_t(1));
+    sptr<Dictionary::DataRequest> const request = second.dictionaries[0]->getArticle(L"apple", {});
+    waitFor(request);
+    QCOMPARE(request->dataSize(), -1L);
+    QCOMPARE(request->getErrorString(), requestError);
 }
 
 QTEST_GUILESS_MAIN(TestStardict)

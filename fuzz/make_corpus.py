@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/NAME/: small
+inputs in each target's own input form, made from the test fixtures
+(tests/data) and from small dictionaries written here. Run it again only to
+change the seeds; libFuzzer grows its working corpus from them."""
+
+import gzip
+import os
+import shutil
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "tests", "data")
+SEPARATOR = b"\n#####\n"
+
+
+def corpus(name):
+    folder = os.path.join(HERE, "corpus", name)
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def write(name, seed, content):
+    with open(os.path.join(corpus(name), seed), "wb") as f:
+        f.write(content)
+
+
+def fixture(*path):
+    with open(os.path.join(DATA, *path), "rb") as f:
+        return f.read()
+
+
+def dictzip(data, chunk_length, name=None, comment=None, header_crc=False):
+    """A dictzip file of `data` in chunks of `chunk_length` bytes."""
+    stream = zlib.compressobj(9, zlib.DEFLATED, -15)
+    pieces = [data[i:i + chunk_length] for i in range(0, len(data), chunk_length)] or [b""]
+    chunks = []
+    for i, piece in enumerate(pieces):
+        last = i == len(pieces) - 1
+        chunks.append(stream.compress(piece) +
+                      stream.flush(zlib.Z_FINISH if last else zlib.Z_FULL_FLUSH))
+    flags = 0x04 | (0x08 if name else 0) | (0x10 if comment else 0) | (0x02 if header_crc else 0)
+    extra = b"RA" + struct.pack("<HHHH", 6 + 2 * len(chunks), 1, chunk_length, len(chunks))
+    extra += b"".join(struct.pack("<H", len(c)) for c in chunks)
+    head = b"\x1f\x8b\x08" + bytes([flags]) + struct.pack("<I", 0) + b"\x02\x03"
+    head += struct.pack("<H", len(extra)) + extra
+    if name:
+        head += name + b"\0"
+    if comment:
+        head += comment + b"\0"
+    if header_crc:
+        head += struct.pack("<H", zlib.crc32(head) & 0xFFFF)
+    trailer = struct.pack("<II", zlib.crc32(data), len(data))
+    return head + b"".join(chunks) + trailer
+
+
+TEXT = b"".join(b"Line %d of the text, with some words to read back.\n" % i for i in range(12))
+
+
+def dictzip_seeds():
+    def ranges(*pairs):
+        pairs = list(pairs) + [(0, 0)] * (8 - len(pairs))
+        return b"".join(struct.pack("<II", start, size) for start, size in pairs)
+
+    common = ranges((0, 16), (60, 10), (63, 2), (100, 200), (0, len(TEXT)), (len(TEXT) - 1, 1),
+                    (len(TEXT), 1), (0xFFFFFFF0, 0x20))
+    write("dictzip", "plain", common + TEXT)
+    write("dictzip", "chunks", common + dictzip(TEXT, 64))
+    write("dictzip", "fields", common + dictzip(TEXT[:300], 100, b"text.txt", b"a comment", True))
+    write("dictzip", "sample", ranges((0, 12), (8, 40), (190, 20)) + fixture("dictd", "sample.dict.dz"))
+    write("dictzip", "gzip", common + gzip.compress(TEXT))
+
+
+def chunked_storage_seeds():
+    def store(lead, blocks, changes=(), addresses=()):
+        out = bytes([lead, len(blocks)])
+        out += b"".join(struct.pack("<HB", size, seed) for size, seed in blocks)
+        out += bytes([len(changes)])
+        out += b"".join(struct.pack("<BIB", kind, position, value)
+                        for kind, position, value in changes)
+        out += b"".join(struct.pack("<I", a) for a in addresses)
+        return out
+
+    write("chunkedstorage", "small", store(0, [(10, 1), (0, 2), (300, 3)]))
+    write("chunkedstorage", "two_chunks", store(7, [(40000, 4), (30000, 5), (100, 6)]))
+    write("chunkedstorage", "damaged",
+          store(0, [(50, 1), (60, 2)], [(0, 4100, 0xFF), (1, 4120, 0), (3, 4097, 1)]))
+    write("chunkedstorage", "table", store(3, [(20, 9)], [(2, 0, 0), (0, 3, 200)],
+                                           [0x10000, 0xFFFF, 25]))
+
+
+def btree_seeds():
+    vocabulary = ["New York-City", "walk", "walked", "walking", "walkietalkie", "Cafe", "CAFE",
+                  "Café", "Le Cafe", "-word", "zebra", "Straße", "東京", "a b c"]
+    many = ["word%03d" % i for i in range(150)] + ["alpha beta %d" % i for i in range(20)]
+
+    def tree(words, changes=()):
+        out = "\n".join(words).encode("utf-8") + b"\0"
+        return out + b"".join(struct.pack("<BHB", kind, position, value)
+                              for kind, position, value in changes)
+
+    write("btree", "vocabulary", tree(vocabulary))
+    write("btree", "internal", tree(many))
+    write("btree", "file_bytes", tree(vocabulary, [(0, 20, 0xFF), (1, 30, 0)]))
+    write("btree", "node_bytes", tree(vocabulary, [(0x80, 0, 1), (0x80, 9, 0x41)]))
+    write("btree", "internal_nodes", tree(many, [(0x81, 4, 0), (0x85, 300, 0), (0x7D, 3, 0)]))
+    write("btree", "cut", tree(many, [(0x7F, 900, 0)]))
+    write("btree", "empty", tree([]))
+
+
+def stardict(words, synonyms=(), sametypesequence="m", compress_idx=False, dz=False,
+             extra_ifo=""):
+    """Sections of a StarDict dictionary: (headword, article bytes) pairs and
+    (synonym, headword number) pairs."""
+    data = b""
+    idx = b""
+    for word, article in words:
+        idx += word.encode("utf-8") + b"\0" + struct.pack(">II", len(data), len(article))
+        data += article
+    syn = b"".join(s.encode("utf-8") + b"\0" + struct.pack(">I", n) for s, n in synonyms)
+    ifo = ("StarDict's dict ifo file\nversion=2.4.2\nbookname=Fuzz dictionary\n"
+           "wordcount=%d\nidxfilesize=%d\n" % (len(words), len(idx)))
+    if synonyms:
+        ifo += "synwordcount=%d\n" % len(synonyms)
+    if sametypesequence:
+        ifo += "sametypesequence=%s\n" % sametypesequence
+    ifo += extra_ifo
+    parts = [ifo.encode("utf-8"), gzip.compress(idx) if compress_idx else idx,
+             dictzip(data, 64) if dz else data]
+    if synonyms:
+        parts.append(syn)
+    return SEPARATOR.join(parts)
+
+
+def stardict_seeds():
+    simple = [("apple", b"A fruit."), ("Apple", b"A company."), ("banana", b"Yellow."),
+              ("cherry tree", b"A tree.")]
+    write("stardict", "simple", stardict(simple))
+    write("stardict", "synonyms", stardict(simple, [("pomme", 0), ("fruit", 2), ("tree", 3)]))
+    write("stardict", "compressed", stardict(simple, compress_idx=True, dz=True))
+    typed = [("x", b"m" + b"plain text\0" + b"h<b>html</b>\0" + b"W" + struct.pack(">I", 3) + b"wav"),
+             ("y", b"x<k>key</k><c c=\"red\">red</c>\0t'trans\0")]
+    write("stardict", "typed", stardict(typed, sametypesequence=None))
+    two_fields = [("word", b"first field\0<i>second</i>")]
+    write("stardict", "sametype", stardict(two_fields, sametypesequence="mh"))
+    blobs = [("pic", struct.pack(">I", 4) + b"\x89PNG" + b"caption")]
+    write("stardict", "blob_fields", stardict(blobs, sametypesequence="Pm"))
+
+
+def dictd_seeds():
+    index = fixture("dictd", "sample.index")
+    write("dictd", "sample", index + SEPARATOR + fixture("dictd", "sample.dict.dz"))
+    text = b"apple\n  A fruit.\nbanana\n  Yellow.\n"
+    write("dictd", "plain", b"apple\tA\tR\nbanana\tR\tR\nbad line\n" + SEPARATOR + text)
+    write("dictd", "long_numbers", b"apple\tAAAAAAB\t////////\n" + SEPARATOR + text)
+
+
+def bgl_seeds():
+    for name in sorted(os.listdir(os.path.join(DATA, "bgl"))):
+        if name.endswith(".bgl"):
+            shutil.copy(os.path.join(DATA, "bgl", name), corpus("bgl_babylon"))
+            shutil.copy(os.path.join(DATA, "bgl", name), corpus("bgl"))
+
+
+def main():
+    dictzip_seeds()
+    chunked_storage_seeds()
+    btree_seeds()
+    stardict_seeds()
+    dictd_seeds()
+    bgl_seeds()
+
+
+if __name__ == "__main__":
+    main()
