@@ -17,7 +17,7 @@ LEXMORA_TEST_PACKAGES=(
     nodejs
     unicode-data
     python3-pyglossary
-    dict-jargon dict-wn dict-gcide dict-freedict-eng-deu dictzip
+    dict-jargon dict-wn dict-gcide dict-freedict-eng-deu
     stardict-czech stardict-xmlittre
     dbus gnome-keyring
 )

@@ -64,25 +64,6 @@ void appendU32(std::vector<char>& out, uint32_t value) {
     out.insert(out.end(), bytes, bytes + 4);
 }
 
-uint32_t getU32(char const* in) {
-    unsigned char bytes[4];
-    std::memcpy(bytes, in, 4);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
-void writeU32(File::Class& file, uint32_t value) {
-    char const bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
-                           static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
-    file.write(bytes, 4);
-}
-
-uint32_t readU32(File::Class& file) {
-    char bytes[4];
-    file.read(bytes, 4);
-    return getU32(bytes);
-}
-
 // Building
 
 // The file's current position, which must fit a 32-bit offset.
@@ -110,8 +91,8 @@ uint32_t writeNodeRecord(File::Class& file, std::vector<char> const& data) {
         throw exFailedToCompressNode();
     }
     uint32_t offset = offsetHere(file);
-    writeU32(file, rawSize);
-    writeU32(file, static_cast<uint32_t>(packedSize));
+    File::writeU32(file, rawSize);
+    File::writeU32(file, static_cast<uint32_t>(packedSize));
     file.write(packed.data(), packedSize);
     return offset;
 }
@@ -139,12 +120,12 @@ uint32_t buildLeaf(IndexedWords::const_iterator& nextIndex, size_t count, File::
 
     uint32_t offset = writeNodeRecord(file, data);
     uint32_t linkOffset = offsetHere(file);
-    writeU32(file, 0);
+    File::writeU32(file, 0);
 
     if (lastLeafLinkOffset) {
         long end = file.tell();
         file.seek(lastLeafLinkOffset);
-        writeU32(file, offset);
+        File::writeU32(file, offset);
         file.seek(end);
     }
     lastLeafLinkOffset = linkOffset;
@@ -182,7 +163,7 @@ uint32_t buildInternalNode(IndexedWords::const_iterator& nextIndex, size_t count
 std::vector<char const*> leafChains(char const* leaf, size_t size) {
     if (size < 4)
         throw exCorruptedChainData();
-    uint32_t count = getU32(leaf);
+    uint32_t count = File::getU32(leaf);
     if (count == internalNodeMarker || count > (size - 4) / 4)
         throw exCorruptedChainData();
 
@@ -191,10 +172,10 @@ std::vector<char const*> leafChains(char const* leaf, size_t size) {
     char const* ptr = leaf + 4;
     char const* end = leaf + size;
     for (uint32_t i = 0; i < count; ++i) {
-        if (end - ptr < 4 || getU32(ptr) > static_cast<size_t>(end - ptr - 4))
+        if (end - ptr < 4 || File::getU32(ptr) > static_cast<size_t>(end - ptr - 4))
             throw exCorruptedChainData();
         chains.push_back(ptr);
-        ptr += 4 + getU32(ptr);
+        ptr += 4 + File::getU32(ptr);
     }
     if (ptr != end)
         throw exCorruptedChainData();
@@ -211,7 +192,7 @@ std::wstring decodeKey(char const* bytes, size_t size) {
 
 // The key of the chain at `chain`: the folded form of its first link's word.
 std::wstring chainKey(char const* chain, char const* end) {
-    uint32_t size = getU32(chain);
+    uint32_t size = File::getU32(chain);
     char const* word = chain + 4;
     char const* wordEnd =
         static_cast<char const*>(std::memchr(word, 0, std::min<size_t>(size, end - word)));
@@ -254,7 +235,7 @@ uint32_t childFor(std::vector<char> const& node, uint32_t maxElements, std::wstr
         }
     }
     size_t index = std::count(area, key, 0);
-    return getU32(node.data() + 4 + 4 * (comparison < 0 ? index : index + 1));
+    return File::getU32(node.data() + 4 + 4 * (comparison < 0 ? index : index + 1));
 }
 
 } // namespace
@@ -357,8 +338,8 @@ void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
     if (uint64_t(offset) + 8 > size)
         throw exCorruptedChainData();
     indexFile->seek(offset);
-    uint32_t rawSize = readU32(*indexFile);
-    uint32_t packedSize = readU32(*indexFile);
+    uint32_t rawSize = File::readU32(*indexFile);
+    uint32_t packedSize = File::readU32(*indexFile);
     // Sizes that no real node can have are refused before anything is allocated.
     if (packedSize > size - offset - 8 || rawSize > packedSize * maxInflateRatio)
         throw exCorruptedChainData();
@@ -378,7 +359,7 @@ void BtreeDictionary::readFollowingLeaf(uint32_t offset, std::vector<char>& leaf
     readNode(offset, leaf);
     if (leafChains(leaf.data(), leaf.size()).empty())
         throw exCorruptedChainData();
-    uint32_t next = readU32(*indexFile);
+    uint32_t next = File::readU32(*indexFile);
     if (next && next <= offset)
         throw exCorruptedChainData();
     nextLeaf = next;
@@ -395,19 +376,19 @@ char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& ta
     exactMatch = false;
     if (!rootLoaded) {
         readNode(rootOffset, rootNode);
-        if (rootNode.size() >= 4 && getU32(rootNode.data()) == internalNodeMarker)
+        if (rootNode.size() >= 4 && File::getU32(rootNode.data()) == internalNodeMarker)
             checkInternalNode(rootNode, btreeMaxElements);
         rootLoaded = true;
     }
 
     std::vector<char> const* node = &rootNode;
     uint32_t nodeOffset = rootOffset;
-    while (node->size() >= 4 && getU32(node->data()) == internalNodeMarker) {
+    while (node->size() >= 4 && File::getU32(node->data()) == internalNodeMarker) {
         uint32_t child = childFor(*node, btreeMaxElements, target);
         if (child >= nodeOffset)
             throw exCorruptedChainData();
         readNode(child, leaf);
-        if (leaf.size() >= 4 && getU32(leaf.data()) == internalNodeMarker)
+        if (leaf.size() >= 4 && File::getU32(leaf.data()) == internalNodeMarker)
             checkInternalNode(leaf, btreeMaxElements);
         node = &leaf;
         nodeOffset = child;
@@ -416,7 +397,7 @@ char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& ta
     bool isRoot = node == &rootNode;
     nextLeaf = 0;
     if (!isRoot) {
-        nextLeaf = readU32(*indexFile);
+        nextLeaf = File::readU32(*indexFile);
         if (nextLeaf && nextLeaf <= nodeOffset)
             throw exCorruptedChainData();
     }
@@ -459,7 +440,7 @@ char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& ta
 std::vector<WordArticleLink> BtreeDictionary::readChain(char const*& ptr, char const* end) {
     if (end - ptr < 4)
         throw exCorruptedChainData();
-    uint32_t size = getU32(ptr);
+    uint32_t size = File::getU32(ptr);
     ptr += 4;
     if (size == 0 || size > static_cast<size_t>(end - ptr))
         throw exCorruptedChainData();
@@ -475,7 +456,7 @@ std::vector<WordArticleLink> BtreeDictionary::readChain(char const*& ptr, char c
         if (!prefixEnd || chainEnd - prefixEnd - 1 < 4)
             throw exCorruptedChainData();
         links.emplace_back(std::string(ptr, wordEnd), std::string(prefix, prefixEnd),
-                           getU32(prefixEnd + 1));
+                           File::getU32(prefixEnd + 1));
         ptr = prefixEnd + 5;
     }
     return links;

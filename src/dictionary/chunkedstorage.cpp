@@ -36,32 +36,6 @@ constexpr uint64_t maxInflateRatio = 1032;
 // Inflated chunks a reader keeps: at most 1 MiB or so per dictionary.
 constexpr size_t cachedChunks = 64;
 
-void putU32(char* out, uint32_t value) {
-    unsigned char bytes[4] = {
-        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    std::memcpy(out, bytes, 4);
-}
-
-uint32_t getU32(char const* in) {
-    unsigned char bytes[4];
-    std::memcpy(bytes, in, 4);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
-void writeU32(File::Class& file, uint32_t value) {
-    char bytes[4];
-    putU32(bytes, value);
-    file.write(bytes, 4);
-}
-
-uint32_t readU32(File::Class& file) {
-    char bytes[4];
-    file.read(bytes, 4);
-    return getU32(bytes);
-}
-
 // The file's current position, which must fit a 32-bit offset.
 uint32_t offsetHere(File::Class& file) {
     long position = file.tell();
@@ -120,8 +94,8 @@ void Writer::saveCurrentChunk() {
         throw exFailedToCompressChunk();
 
     chunkOffsets.push_back(offsetHere(file));
-    writeU32(file, static_cast<uint32_t>(chunkUsed));
-    writeU32(file, static_cast<uint32_t>(packedSize));
+    File::writeU32(file, static_cast<uint32_t>(chunkUsed));
+    File::writeU32(file, static_cast<uint32_t>(packedSize));
     file.write(packBuffer.data(), packedSize);
 
     chunkUsed = 0;
@@ -133,9 +107,9 @@ uint32_t Writer::finish() {
         saveCurrentChunk();
 
     std::vector<char> table(4 + 4 * chunkOffsets.size());
-    putU32(table.data(), static_cast<uint32_t>(chunkOffsets.size()));
+    File::putU32(table.data(), static_cast<uint32_t>(chunkOffsets.size()));
     for (size_t i = 0; i < chunkOffsets.size(); ++i)
-        putU32(table.data() + 4 + 4 * i, chunkOffsets[i]);
+        File::putU32(table.data() + 4 + 4 * i, chunkOffsets[i]);
 
     uint32_t tableOffset;
     if (table.size() <= padSize) {
@@ -160,7 +134,7 @@ Reader::Reader(File::Class& file_, uint32_t tableOffset)
     if (uint64_t(tableOffset) + 4 > fileSize)
         throw exCorruptedChunkTable();
     file.seek(tableOffset);
-    uint32_t count = readU32(file);
+    uint32_t count = File::readU32(file);
     if (count > maxChunks || 4 + 4 * uint64_t(count) > fileSize - tableOffset)
         throw exCorruptedChunkTable();
 
@@ -168,7 +142,7 @@ Reader::Reader(File::Class& file_, uint32_t tableOffset)
     file.read(table.data(), table.size());
     chunkOffsets.resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        chunkOffsets[i] = getU32(table.data() + 4 * i);
+        chunkOffsets[i] = File::getU32(table.data() + 4 * i);
 }
 
 char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft) {
@@ -204,8 +178,8 @@ void Reader::inflateChunk(uint32_t number, std::vector<char>& chunk) {
     if (recordOffset + 8 > fileSize)
         throw exFailedToDecompressChunk();
     file.seek(static_cast<long>(recordOffset));
-    uint32_t rawSize = readU32(file);
-    uint32_t packedSize = readU32(file);
+    uint32_t rawSize = File::readU32(file);
+    uint32_t packedSize = File::readU32(file);
     // Sizes that no real chunk can have are refused before anything is allocated.
     if (packedSize > fileSize - recordOffset - 8 || rawSize > packedSize * maxInflateRatio)
         throw exFailedToDecompressChunk();

@@ -102,4 +102,12 @@ private:
     uint32_t writeBufferLeft = writeBufferSize;
 };
 
+// Index files store 32-bit unsigned little-endian words. These read and
+// write one in a byte buffer (no alignment needed) or at a file's position;
+// readU32 throws exReadError at the end of the file.
+uint32_t getU32(char const* in);
+void putU32(char* out, uint32_t value);
+uint32_t readU32(Class& file);
+void writeU32(Class& file, uint32_t value);
+
 } // namespace File

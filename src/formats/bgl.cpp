@@ -73,30 +73,6 @@ char const closingSuffix[] = "</font></font></font></font></font></font></font><
                              "</i></i></i></i></i>";
 static_assert(sizeof closingSuffix - 1 == 12 * 7 + 8 * 4 + 8 * 4);
 
-uint32_t getU32(char const* p) {
-    unsigned char b[4];
-    std::memcpy(b, p, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-void putU32(char* p, uint32_t value) {
-    unsigned char b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                          uint8_t(value >> 24)};
-    std::memcpy(p, b, 4);
-}
-
-uint32_t readU32(File::Class& file) {
-    char bytes[4];
-    file.read(bytes, 4);
-    return getU32(bytes);
-}
-
-void writeU32(File::Class& file, uint32_t value) {
-    char bytes[4];
-    putU32(bytes, value);
-    file.write(bytes, 4);
-}
-
 uint32_t position32(File::Class& file) {
     long position = file.tell();
     if (position < 0 || uint64_t(position) > 0xFFFFFFFFu)
@@ -139,7 +115,7 @@ struct BglIndexHeader {
     void fromBytes(char const* bytes) {
         size_t offset = 0;
         for (uint32_t* field : fields()) {
-            *field = getU32(bytes + offset);
+            *field = File::getU32(bytes + offset);
             offset += 4;
         }
     }
@@ -148,7 +124,7 @@ struct BglIndexHeader {
         std::array<char, headerSize> bytes{};
         size_t offset = 0;
         for (uint32_t* field : fields()) {
-            putU32(bytes.data() + offset, *field);
+            File::putU32(bytes.data() + offset, *field);
             offset += 4;
         }
         return bytes;
@@ -202,8 +178,8 @@ public:
         std::string shown = reader.targetTextToUtf8(name);
         if (!shown.empty() && shown != name)
             resources.emplace_back(shown, offset);
-        writeU32(indexFile, size);
-        writeU32(indexFile, uint32_t(packedSize));
+        File::writeU32(indexFile, size);
+        File::writeU32(indexFile, uint32_t(packedSize));
         indexFile.write(packed.data(), packedSize);
     }
 
@@ -260,7 +236,7 @@ bool buildIndex(std::string const& glossary, std::string const& id,
     File::Class indexFile(indexFileName, "wb");
     BglIndexHeader header;
     indexFile.write(header.toBytes().data(), headerSize);
-    writeU32(indexFile, uint32_t(reader.title().size()));
+    File::writeU32(indexFile, uint32_t(reader.title().size()));
     indexFile.write(reader.title().data(), reader.title().size());
 
     BtreeIndexing::IndexedWords indexedWords;
@@ -298,9 +274,9 @@ bool buildIndex(std::string const& glossary, std::string const& id,
 
     header.resourceListOffset = position32(indexFile);
     for (auto const& [name, offset] : resources.list()) {
-        writeU32(indexFile, uint32_t(name.size()));
+        File::writeU32(indexFile, uint32_t(name.size()));
         indexFile.write(name.data(), name.size());
-        writeU32(indexFile, offset);
+        File::writeU32(indexFile, offset);
     }
     position32(indexFile);
     header.resourcesCount = uint32_t(resources.list().size());
@@ -420,7 +396,7 @@ private:
     static std::string readTitle(File::Class& file) {
         uint64_t size = sizeOf(file);
         file.seek(long(headerSize));
-        uint32_t length = readU32(file);
+        uint32_t length = File::readU32(file);
         if (length > size - headerSize - 4)
             throw exCorruptedIndex();
         std::string title(length, '\0');
@@ -601,12 +577,12 @@ void BglResourceRequest::search() {
     uint64_t size = sizeOf(file);
     file.seek(long(dict->header.resourceListOffset));
     for (uint32_t i = 0; i < dict->header.resourcesCount && !isCancelled(); ++i) {
-        uint32_t length = readU32(file);
+        uint32_t length = File::readU32(file);
         if (length > size - uint64_t(file.tell()))
             throw exCorruptedIndex();
         std::string name(length, '\0');
         file.read(name.data(), length);
-        uint32_t offset = readU32(file);
+        uint32_t offset = File::readU32(file);
         if (lowerBytes(name) == wanted) {
             loadRecord(offset, size);
             break;
@@ -618,8 +594,8 @@ void BglResourceRequest::search() {
 void BglResourceRequest::loadRecord(uint32_t offset, uint64_t size) {
     File::Class& file = dict->indexFile;
     file.seek(long(offset));
-    uint32_t unpackedSize = readU32(file);
-    uint32_t packedSize = readU32(file);
+    uint32_t unpackedSize = File::readU32(file);
+    uint32_t packedSize = File::readU32(file);
     if (packedSize > size - uint64_t(file.tell()))
         throw exCorruptedIndex();
     Mutex::Lock lock(dataMutex);

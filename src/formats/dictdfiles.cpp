@@ -63,41 +63,31 @@ struct DictdIndexHeader {
     uint32_t langTo = 0;
 };
 
-uint32_t readLe32(unsigned char const* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
-void writeLe32(uint32_t value, unsigned char* bytes) {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 uint32_t signatureWord() {
-    return readLe32(reinterpret_cast<unsigned char const*>(indexSignature));
+    return File::getU32(indexSignature);
 }
 
-DictdIndexHeader headerFromBytes(unsigned char const (&bytes)[headerSize]) {
+DictdIndexHeader headerFromBytes(char const (&bytes)[headerSize]) {
     DictdIndexHeader header;
     uint32_t* fields[] = {&header.signature,       &header.formatVersion,
                           &header.articleCount,    &header.btreeMaxElements,
                           &header.btreeRootOffset, &header.langFrom,
                           &header.langTo};
     for (size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = readLe32(bytes + 4 * i);
+        *fields[i] = File::getU32(bytes + 4 * i);
     return header;
 }
 
-void headerToBytes(DictdIndexHeader const& header, unsigned char (&bytes)[headerSize]) {
+void headerToBytes(DictdIndexHeader const& header, char (&bytes)[headerSize]) {
     uint32_t const fields[] = {
         header.signature,       header.formatVersion, header.articleCount, header.btreeMaxElements,
         header.btreeRootOffset, header.langFrom,      header.langTo};
     for (size_t i = 0; i < std::size(fields); ++i)
-        writeLe32(fields[i], bytes + 4 * i);
+        File::putU32(bytes + 4 * i, fields[i]);
 }
 
 DictdIndexHeader readHeader(File::Class& file) {
-    unsigned char bytes[headerSize];
+    char bytes[headerSize];
     file.rewind();
     file.read(bytes, headerSize);
     return headerFromBytes(bytes);
@@ -267,7 +257,7 @@ void buildIndexFile(std::string const& textIndexName, std::string const& indexFi
     initializing.indexingDictionary(nameFromFileName(textIndexName));
 
     File::Class idx(indexFile, "wb");
-    unsigned char bytes[headerSize] = {};
+    char bytes[headerSize] = {};
     idx.write(bytes, headerSize);
 
     File::Class textIndex(textIndexName, "rb");

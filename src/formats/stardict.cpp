@@ -88,19 +88,6 @@ uint32_t getBigEndian(char const* in) {
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
 }
 
-uint32_t getLittleEndian(char const* in) {
-    unsigned char b[4];
-    std::memcpy(b, in, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-void putLittleEndian(char* out, uint32_t value) {
-    unsigned char const b[4] = {
-        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    std::memcpy(out, b, 4);
-}
-
 void writeHeader(File::Class& file, IndexHeader const& h) {
     uint32_t const words[headerWords] = {
         h.signature, h.formatVersion, h.chunksOffset, h.btreeMaxElements,     h.btreeRootOffset,
@@ -108,7 +95,7 @@ void writeHeader(File::Class& file, IndexHeader const& h) {
         h.langTo};
     char bytes[headerSize];
     for (size_t i = 0; i < headerWords; ++i)
-        putLittleEndian(bytes + 4 * i, words[i]);
+        File::putU32(bytes + 4 * i, words[i]);
     file.write(bytes, headerSize);
 }
 
@@ -120,7 +107,7 @@ IndexHeader headerFromBytes(char const* bytes) {
         &h.synWordCount,     &h.bookNameSize,    &h.sameTypeSequenceSize,
         &h.langFrom,         &h.langTo};
     for (size_t i = 0; i < headerWords; ++i)
-        *fields[i] = getLittleEndian(bytes + 4 * i);
+        *fields[i] = File::getU32(bytes + 4 * i);
     return h;
 }
 
@@ -357,8 +344,8 @@ void handleIdxSynFile(std::string const& fileName, BtreeIndexing::IndexedWords& 
             address = (*articleOffsets)[record];
         } else {
             char block[8];
-            putLittleEndian(block, getBigEndian(ptr));
-            putLittleEndian(block + 4, getBigEndian(ptr + 4));
+            File::putU32(block, getBigEndian(ptr));
+            File::putU32(block + 4, getBigEndian(ptr + 4));
             address = chunks.startNewBlock();
             if (articleOffsets)
                 articleOffsets->push_back(address);
@@ -597,8 +584,8 @@ void StardictDictionary::loadArticle(uint32_t address, std::string& headword,
         // Offset, size and at least the headword's zero byte.
         if (bytesLeft < 9 || !std::memchr(block + 8, 0, bytesLeft - 8))
             throw exCantReadFile(indexFileName);
-        articleOffset = getLittleEndian(block);
-        articleSize = getLittleEndian(block + 4);
+        articleOffset = File::getU32(block);
+        articleSize = File::getU32(block + 4);
         headword = block + 8;
     }
 

@@ -31,12 +31,13 @@ std::string scriptBody(std::string const& html) {
     return html.substr(open.size(), html.size() - open.size() - close.size());
 }
 
+QString nodeProgram() {
+    return QStandardPaths::findExecutable("node");
+}
+
 // Runs the bodies of `scripts` in turn in one global context, then
-// `probe`, and returns what Node.js prints; empty without Node.js.
+// `probe`, and returns what Node.js prints.
 QString runOnPage(std::vector<std::string> const& scripts, QString const& probe) {
-    QString const node = QStandardPaths::findExecutable("node");
-    if (node.isEmpty())
-        return {};
     QString program = "const vm = require('vm'); const page = vm.createContext({}); "
                       "const scripts = JSON.parse(process.argv[1]); "
                       "for (const s of scripts) vm.runInContext(s, page); "
@@ -48,8 +49,8 @@ QString runOnPage(std::vector<std::string> const& scripts, QString const& probe)
         quoted << '"' + body + '"';
     }
     QProcess process;
-    process.start(node, {"-e", program, '[' + quoted.join(',') + ']', probe});
-    process.waitForFinished();
+    process.start(nodeProgram(), {"-e", program, '[' + quoted.join(',') + ']', probe});
+    process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed() +
            QString::fromUtf8(process.readAllStandardError()).trimmed();
 }
@@ -122,10 +123,9 @@ void TestAudioLink::firstSoundPlaysUntilAnArticleIsActivated() {
     std::vector<std::string> const page{soundLink("lxau://" + idA + "/one.wav", idA),
                                         soundLink("lxau://" + idA + "/two.wav", idA),
                                         soundLink("lxau://" + idB + "/three.wav", idB)};
-    QString const shown = runOnPage(page, "lxAudioLink");
-    if (shown.isEmpty())
+    if (nodeProgram().isEmpty())
         QSKIP("Node.js (the nodejs package) is not installed");
-    QCOMPARE(shown, QString::fromStdString("lxau://" + idA + "/one.wav"));
+    QCOMPARE(runOnPage(page, "lxAudioLink"), QString::fromStdString("lxau://" + idA + "/one.wav"));
     QCOMPARE(
         runOnPage(page, QString::fromStdString("lxActivateAudioLink_" + idB + "(); lxAudioLink")),
         QString::fromStdString("lxau://" + idB + "/three.wav"));
@@ -138,12 +138,10 @@ void TestAudioLink::firstSoundPlaysUntilAnArticleIsActivated() {
 void TestAudioLink::hostileAddressDoesNothingOnThePage() {
     std::string const hostile = "x\"; globalThis.owned=1; \"'; globalThis.owned=2; '\\";
     std::vector<std::string> const page{soundLink("lxau://" + idA + "/" + hostile, idA)};
-    QString const shown =
-        runOnPage(page, QString::fromStdString("lxActivateAudioLink_" + idA +
-                                               "(); typeof owned + ' ' + lxAudioLink"));
-    if (shown.isEmpty())
+    if (nodeProgram().isEmpty())
         QSKIP("Node.js (the nodejs package) is not installed");
-    QCOMPARE(shown,
+    QCOMPARE(runOnPage(page, QString::fromStdString("lxActivateAudioLink_" + idA +
+                                                    "(); typeof owned + ' ' + lxAudioLink")),
              QString::fromStdString("undefined lxau://" + idA + "/" + encodeSoundAddress(hostile)));
 }
 

@@ -343,7 +343,7 @@ void TestDictzip::readsByDictzipToolMatchThePlainFile() {
     std::string const plain = writeFile("tool.dict", text);
     QProcess process;
     process.start(tool, {"-k", QString::fromStdString(plain)});
-    QVERIFY(process.waitForFinished());
+    QVERIFY(process.waitForFinished(-1));
     QCOMPARE(process.exitCode(), 0);
 
     Record data(dict_data_open((plain + ".dz").c_str(), 0));

@@ -571,6 +571,8 @@ void TestStardict::synonymListWithoutCountIsIgnored() {
     QString const ifoFile = writeDictionary(dir.path(), "d", fruit, {}, synRecord("pomme", 0));
     Loaded const loaded = load({ifoFile}, dir.path());
     QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QVERIFY(loaded.out.startsWith("Warning: ignoring .syn file "));
+    QVERIFY(loaded.out.contains("\nbookname = \nwordcount = 0\n"));
     QVERIFY(loaded.out.contains("Warning: ignoring .syn file " +
                                 QFile::encodeName(dir.filePath("d.syn")) +
                                 ", since there's no synwordcount in .ifo specified\n"));

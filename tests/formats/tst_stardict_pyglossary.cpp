@@ -94,11 +94,15 @@ void TestStardictPyglossary::convertedGlossaryAnswers() {
     glossary.write("apple|pomme\tan <b>apple</b>\nPear\tplain pear\n");
     glossary.close();
 
+    // In memory and with a home of its own, so that runs never share a cache.
     QProcess convert;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.path());
+    convert.setProcessEnvironment(environment);
     convert.setProcessChannelMode(QProcess::MergedChannels);
-    convert.start(pyglossary,
-                  {dir.filePath("in.txt"), dir.filePath("out.ifo"), "--read-format=Tabfile",
-                   "--write-format=Stardict", "--write-options=" + options, "--no-progress-bar"});
+    convert.start(pyglossary, {dir.filePath("in.txt"), dir.filePath("out.ifo"),
+                               "--read-format=Tabfile", "--write-format=Stardict",
+                               "--write-options=" + options, "--indirect", "--no-progress-bar"});
     QVERIFY(convert.waitForFinished(-1));
     QVERIFY2(convert.exitCode() == 0, convert.readAll().constData());
     QVERIFY(QFile::exists(dir.filePath(dataFile)));
