@@ -112,11 +112,11 @@ public:
         xml.writeAttribute(name, xmlCharactersOnly(value));
     }
 
-    void characters(QString const& value) { xml.writeCharacters(xmlCharactersOnly(value)); }
+    void characters(QString const& value) { writeText(xmlCharactersOnly(value)); }
 
     void text(QString const& name, QString const& value) {
         xml.writeStartElement(name);
-        xml.writeCharacters(xmlCharactersOnly(value));
+        writeText(xmlCharactersOnly(value));
         xml.writeEndElement();
     }
     void flag(QString const& name, bool value) { text(name, flagText(value)); }
@@ -128,6 +128,17 @@ public:
     void finish() { xml.writeEndDocument(); }
 
 private:
+    // A reader takes a carriage return in text for a line break and gives a
+    // line feed; written as a character reference it reads back as itself.
+    void writeText(QString const& text) {
+        qsizetype start = 0;
+        for (qsizetype cr; (cr = text.indexOf(QLatin1Char('\r'), start)) >= 0; start = cr + 1) {
+            xml.writeCharacters(text.sliced(start, cr - start));
+            xml.writeEntityReference(QStringLiteral("#13"));
+        }
+        xml.writeCharacters(text.sliced(start));
+    }
+
     QXmlStreamWriter xml;
 };
 

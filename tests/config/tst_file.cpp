@@ -146,6 +146,7 @@ private slots:
     void popupSizeIsWrittenOnlyWhenValid_data();
     void popupSizeIsWrittenOnlyWhenValid();
     void charactersXmlCannotHoldAreDropped();
+    void lineBreaksReadBackUnchanged();
     void savedFileIsForItsOwnerOnly();
     void folderInPlaceOfFileFailsTheSave();
     void failedSaveKeepsThePreviousFile();
@@ -233,6 +234,18 @@ void tst_File::charactersXmlCannotHoldAreDropped() {
     Config::save(c);
     Config::Class const back = Config::load();
     QCOMPARE(back.groups.at(0).name, QString("Badname"));
+    QCOMPARE(back.skippedRelease, c.skippedRelease);
+}
+
+void tst_File::lineBreaksReadBackUnchanged() {
+    Config::Class c;
+    c.paths = {{"a\r\nb\rc\nd\r", false}};
+    c.groups.push_back({1, "x\ry", "", {{"id\r", "name\r\n"}}});
+    c.skippedRelease = "1.0\r";
+    Config::save(c);
+    Config::Class const back = Config::load();
+    QCOMPARE(back.paths, c.paths);
+    QCOMPARE(back.groups, c.groups);
     QCOMPARE(back.skippedRelease, c.skippedRelease);
 }
 
