@@ -1,6 +1,8 @@
-// Babylon glossaries made of the input: the glossary is indexed into a
-// scratch folder and asked what the program asks it, including the embedded
-// files its articles name.
+// Babylon glossaries made of the input: the glossary, then, after a section
+// separator, changes to the index file (Fuzz::damageFiles). The glossary is
+// indexed into a scratch folder and asked what the program asks it,
+// including the embedded files its articles name; when there are changes,
+// the index file is damaged and the glossary loaded and asked again.
 
 #include <cstdint>
 #include <string>
@@ -27,22 +29,31 @@ std::vector<std::string> resourcesNamed(std::string const& articles, std::string
     return names;
 }
 
+// Asks for the embedded files that `articles` name, and for one without a name.
+void askForResources(Dictionary::Class& dictionary, std::string const& articles) {
+    std::vector<std::string> names = resourcesNamed(articles, "bres://" + dictionary.getId() + "/");
+    names.push_back("");
+    for (std::string const& name : names)
+        Fuzz::waitFor(*dictionary.getResource(name));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    std::vector<std::string_view> const parts = Fuzz::sections(data, size, 2);
     Fuzz::ScratchFolder const folder;
     Fuzz::ScratchFolder const indices;
-    std::string const glossary = folder.write("fuzz.bgl", data, size);
+    std::string const glossary = folder.write(
+        "fuzz.bgl", reinterpret_cast<uint8_t const*>(parts[0].data()), parts[0].size());
 
     Fuzz::QuietInitializing initializing;
-    for (sptr<Dictionary::Class> const& dictionary :
-         Bgl::makeDictionaries({glossary}, indices.path() + "/", initializing)) {
-        std::string const articles = Fuzz::exercise(*dictionary);
-        std::vector<std::string> names =
-            resourcesNamed(articles, "bres://" + dictionary->getId() + "/");
-        names.push_back("");
-        for (std::string const& name : names)
-            Fuzz::waitFor(*dictionary->getResource(name));
-    }
+    auto const load = [&] {
+        for (sptr<Dictionary::Class> const& dictionary :
+             Bgl::makeDictionaries({glossary}, indices.path() + "/", initializing))
+            askForResources(*dictionary, Fuzz::exercise(*dictionary));
+    };
+    load();
+    if (parts.size() == 2 && Fuzz::damageFiles(indices.path(), parts[1]))
+        load();
     return 0;
 }

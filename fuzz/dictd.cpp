@@ -1,7 +1,8 @@
-// dictd databases made of the input: its first section (cut at the section
-// separator) is the text index, the rest the data file, plain or dictzip.
-// The database is indexed into a scratch folder and asked what the program
-// asks it.
+// dictd databases made of the input: its sections (cut at the section
+// separator) are the text index, the data file (plain or dictzip) and
+// changes to the index file (Fuzz::damageFiles). The database is indexed
+// into a scratch folder and asked what the program asks it; when there are
+// changes, the index file is damaged and the database loaded and asked again.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    std::vector<std::string_view> const parts = Fuzz::sections(data, size, 2);
+    std::vector<std::string_view> const parts = Fuzz::sections(data, size, 3);
     if (parts.size() < 2)
         return 0;
 
@@ -23,8 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     folder.write("fuzz.dict", reinterpret_cast<uint8_t const*>(parts[1].data()), parts[1].size());
 
     Fuzz::QuietInitializing initializing;
-    for (sptr<Dictionary::Class> const& dictionary :
-         DictdFiles::makeDictionaries({index}, indices.path() + "/", initializing))
-        Fuzz::exercise(*dictionary);
+    auto const load = [&] {
+        for (sptr<Dictionary::Class> const& dictionary :
+             DictdFiles::makeDictionaries({index}, indices.path() + "/", initializing))
+            Fuzz::exercise(*dictionary);
+    };
+    load();
+    if (parts.size() == 3 && Fuzz::damageFiles(indices.path(), parts[2]))
+        load();
     return 0;
 }

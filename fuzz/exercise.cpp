@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "fuzzinput.h"
 
 namespace Fuzz {
 
@@ -72,6 +75,30 @@ std::string exercise(Dictionary::Class& dictionary) {
         articles += dataOf(*dictionary.getArticle(words.front(), {words.back()}));
     articles += dataOf(*dictionary.getArticle(L"", {}));
     return articles;
+}
+
+bool damageFiles(std::string const& folder, std::string_view changes) {
+    if (changes.size() < 4)
+        return false;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string const path = entry.path().string();
+        std::vector<char> bytes = readFile(path);
+        Bytes input(reinterpret_cast<uint8_t const*>(changes.data()), changes.size());
+        while (!input.atEnd()) {
+            uint8_t const kind = input.u8();
+            size_t const position = input.u16();
+            char const value = static_cast<char>(input.u8());
+            if (kind % 4 == 1)
+                bytes.resize(std::min(position, bytes.size()));
+            else if (kind % 4 == 3)
+                bytes.insert(bytes.begin() + std::min(position, bytes.size()), value);
+            else if (!bytes.empty())
+                bytes[position % bytes.size()] = value;
+        }
+        writeFile(path, bytes);
+    }
+    return true;
 }
 
 } // namespace Fuzz

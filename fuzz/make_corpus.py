@@ -15,6 +15,13 @@ DATA = os.path.join(HERE, "..", "tests", "data")
 SEPARATOR = b"\n#####\n"
 
 
+def damage(*changes):
+    """Changes to the index files, as the back-end targets read them after
+    their last section: (kind, position, value) each."""
+    return b"".join(struct.pack("<BHB", kind, position, value)
+                    for kind, position, value in changes)
+
+
 def corpus(name):
     folder = os.path.join(HERE, "corpus", name)
     os.makedirs(folder, exist_ok=True)
@@ -146,6 +153,15 @@ def stardict_seeds():
     write("stardict", "sametype", stardict(two_fields, sametypesequence="mh"))
     blobs = [("pic", struct.pack(">I", 4) + b"\x89PNG" + b"caption")]
     write("stardict", "blob_fields", stardict(blobs, sametypesequence="Pm"))
+    # Index header: book name size at 28, chunk table offset at 8, B-tree
+    # root at 16; the chunk store follows the header and the book name.
+    write("stardict", "damaged_header", stardict(simple) + SEPARATOR + SEPARATOR +
+          damage((0, 28, 0x40), (0, 8, 0x10)))
+    write("stardict", "damaged_store", stardict(simple) + SEPARATOR + SEPARATOR +
+          damage((0, 70, 0xFF), (2, 4150, 0), (0, 16, 0x30)))
+    write("stardict", "damaged_synonyms",
+          stardict(simple, [("pomme", 0), ("fruit", 2)]) + SEPARATOR +
+          damage((1, 4300, 0), (3, 4200, 7)))
 
 
 def dictd_seeds():
@@ -154,6 +170,9 @@ def dictd_seeds():
     text = b"apple\n  A fruit.\nbanana\n  Yellow.\n"
     write("dictd", "plain", b"apple\tA\tR\nbanana\tR\tR\nbad line\n" + SEPARATOR + text)
     write("dictd", "long_numbers", b"apple\tAAAAAAB\t////////\n" + SEPARATOR + text)
+    # Index header: B-tree root at 16; the tree follows the 28-byte header.
+    write("dictd", "damaged_index", index + SEPARATOR + fixture("dictd", "sample.dict.dz") +
+          SEPARATOR + damage((0, 16, 0x1D), (0, 40, 0xFF), (1, 300, 0)))
 
 
 def bgl_seeds():
@@ -161,6 +180,12 @@ def bgl_seeds():
         if name.endswith(".bgl"):
             shutil.copy(os.path.join(DATA, "bgl", name), corpus("bgl_babylon"))
             shutil.copy(os.path.join(DATA, "bgl", name), corpus("bgl"))
+    # Index header: resource list offset at 36 and count at 40, icon size at
+    # 56, title length at 60.
+    glossary = fixture("bgl", "glossary.bgl")
+    write("bgl", "damaged_resources", glossary + SEPARATOR +
+          damage((0, 36, 0x40), (0, 41, 0x7F), (0, 56, 0x09)))
+    write("bgl", "damaged_title", glossary + SEPARATOR + damage((0, 60, 0xF0), (1, 700, 0)))
 
 
 def config_seeds():
