@@ -275,6 +275,7 @@ private slots:
     void nodeSizeFollowsKeyCount();
     void treeShape_data();
     void treeShape();
+    void treeIsTheSameWhicheverWayLeavesArePacked();
     void indexPastFourGibIsRefused();
     void prefixSearch_data();
     void prefixSearch();
@@ -436,6 +437,28 @@ void TestBtreeIdx::treeShape() {
             all << chain;
     }
     QCOMPARE(all, numbered("k%05d", keys));
+}
+
+// buildIndex() compresses the leaves up front on several threads; the file
+// must be the one that writing node after node with buildBtreeNode() gives.
+void TestBtreeIdx::treeIsTheSameWhicheverWayLeavesArePacked() {
+    IndexedWords const words = wordsOf(numbered("w%05d", 20000));
+    std::string const packedFirst = dir.filePath("packed-first").toStdString();
+    IndexInfo const info = writeIndex(packedFirst, words);
+
+    std::string const oneByOne = dir.filePath("one-by-one").toStdString();
+    File::Class file(oneByOne, "wb");
+    file.write(header.constData(), size_t(header.size()));
+    IndexedWords::const_iterator next = words.begin();
+    uint32_t lastLeafLinkOffset = 0;
+    uint32_t const rootOffset = BtreeIndexing::buildBtreeNode(
+        next, words.size(), file, info.btreeMaxElements, lastLeafLinkOffset);
+    file.close();
+
+    QCOMPARE(rootOffset, info.rootOffset);
+    QVERIFY(next == words.end());
+    QVERIFY(readAll(QString::fromStdString(packedFirst)) ==
+            readAll(QString::fromStdString(oneByOne)));
 }
 
 void TestBtreeIdx::indexPastFourGibIsRefused() {
