@@ -24,6 +24,8 @@
 #include "text/utf8.h"
 #include "text/wstring_qt.h"
 
+#include "support/outputcapture.h"
+
 using BtreeIndexing::IndexedWords;
 using BtreeIndexing::IndexInfo;
 
@@ -126,18 +128,9 @@ QStringList numbered(char const* format, int count, char const* suffix = "") {
 
 // What buildIndex printed to standard output while `work` ran.
 QByteArray standardOutputOf(std::function<void()> const& work) {
-    QTemporaryFile capture;
-    if (!capture.open())
-        return {};
-    std::fflush(stdout);
-    int const saved = dup(STDOUT_FILENO);
-    dup2(capture.handle(), STDOUT_FILENO);
+    TestSupport::OutputCapture capture(stdout);
     work();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    capture.seek(0);
-    return capture.readAll();
+    return capture.text();
 }
 
 QByteArray const header = "INDEX HEADER 16B";
