@@ -38,10 +38,16 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include <zlib.h>
 
@@ -81,19 +87,32 @@ uint32_t checkedSize(uint64_t size) {
 }
 
 // Compresses `data` and writes it as a node record; returns the record's offset.
-uint32_t writeNodeRecord(File::Class& file, std::vector<char> const& data) {
-    uint32_t rawSize = checkedSize(data.size());
-    uLongf packedSize = compressBound(rawSize);
-    std::vector<char> packed(packedSize);
-    if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                 reinterpret_cast<Bytef const*>(data.data()), rawSize) != Z_OK) {
+// One node's data compressed as one zlib stream, with its raw size: what a
+// record holds.
+struct PackedNode {
+    uint32_t rawSize = 0;
+    std::vector<char> packed;
+};
+
+PackedNode packNode(std::vector<char> const& data) {
+    PackedNode node;
+    node.rawSize = checkedSize(data.size());
+    uLongf packedSize = compressBound(node.rawSize);
+    node.packed.resize(packedSize);
+    if (compress(reinterpret_cast<Bytef*>(node.packed.data()), &packedSize,
+                 reinterpret_cast<Bytef const*>(data.data()), node.rawSize) != Z_OK) {
         std::fputs("Failed to compress btree node.\n", stderr);
         throw exFailedToCompressNode();
     }
+    node.packed.resize(packedSize);
+    return node;
+}
+
+uint32_t writeNodeRecord(File::Class& file, PackedNode const& node) {
     uint32_t offset = offsetHere(file);
-    File::writeU32(file, rawSize);
-    File::writeU32(file, static_cast<uint32_t>(packedSize));
-    file.write(packed.data(), packedSize);
+    File::writeU32(file, node.rawSize);
+    File::writeU32(file, static_cast<uint32_t>(node.packed.size()));
+    file.write(node.packed.data(), node.packed.size());
     return offset;
 }
 
@@ -111,14 +130,47 @@ void appendChain(std::vector<char>& out, std::vector<WordArticleLink> const& cha
     }
 }
 
-uint32_t buildLeaf(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                   uint32_t& lastLeafLinkOffset) {
+// The data of the leaf holding the chains of the `count` entries at `first`.
+std::vector<char> leafData(IndexedWords::const_iterator first, size_t count) {
     std::vector<char> data;
     appendU32(data, static_cast<uint32_t>(count));
-    for (size_t i = 0; i < count; ++i, ++nextIndex)
-        appendChain(data, nextIndex->second);
+    for (size_t i = 0; i < count; ++i, ++first)
+        appendChain(data, first->second);
+    return data;
+}
 
-    uint32_t offset = writeNodeRecord(file, data);
+// How many entries each child of an internal node over `count` entries
+// takes: M children of d(k) - d(k-1) entries, d(k) = count * k / (M + 1),
+// and the rest in the last one.
+std::vector<size_t> childCounts(size_t count, size_t maxElements) {
+    std::vector<size_t> counts;
+    counts.reserve(maxElements + 1);
+    uint64_t done = 0;
+    for (size_t k = 1; k <= maxElements; ++k) {
+        uint64_t upTo = uint64_t(count) * k / (maxElements + 1);
+        counts.push_back(static_cast<size_t>(upTo - done));
+        done = upTo;
+    }
+    counts.push_back(static_cast<size_t>(count - done));
+    return counts;
+}
+
+// Gives the packed leaf of the `count` entries at `next` and moves `next`
+// past them.
+using LeafSource = std::function<PackedNode(IndexedWords::const_iterator& next, size_t count)>;
+
+PackedNode packLeafHere(IndexedWords::const_iterator& next, size_t count) {
+    PackedNode node = packNode(leafData(next, count));
+    std::advance(next, count);
+    return node;
+}
+
+uint32_t writeSubtree(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                      size_t maxElements, uint32_t& lastLeafLinkOffset, LeafSource const& leaves);
+
+uint32_t writeLeaf(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                   uint32_t& lastLeafLinkOffset, LeafSource const& leaves) {
+    uint32_t offset = writeNodeRecord(file, leaves(nextIndex, count));
     uint32_t linkOffset = offsetHere(file);
     File::writeU32(file, 0);
 
@@ -132,21 +184,19 @@ uint32_t buildLeaf(IndexedWords::const_iterator& nextIndex, size_t count, File::
     return offset;
 }
 
-uint32_t buildInternalNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                           size_t maxElements, uint32_t& lastLeafLinkOffset) {
+uint32_t writeInternalNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                           size_t maxElements, uint32_t& lastLeafLinkOffset,
+                           LeafSource const& leaves) {
     std::vector<uint32_t> children;
     std::vector<char> keys;
-    uint64_t done = 0;
-    for (size_t k = 1; k <= maxElements; ++k) {
-        uint64_t upTo = uint64_t(count) * k / (maxElements + 1);
+    for (size_t childCount : childCounts(count, maxElements)) {
+        if (!children.empty()) {
+            keys.insert(keys.end(), nextIndex->first.begin(), nextIndex->first.end());
+            keys.push_back(0);
+        }
         children.push_back(
-            buildBtreeNode(nextIndex, upTo - done, file, maxElements, lastLeafLinkOffset));
-        keys.insert(keys.end(), nextIndex->first.begin(), nextIndex->first.end());
-        keys.push_back(0);
-        done = upTo;
+            writeSubtree(nextIndex, childCount, file, maxElements, lastLeafLinkOffset, leaves));
     }
-    children.push_back(
-        buildBtreeNode(nextIndex, count - done, file, maxElements, lastLeafLinkOffset));
 
     std::vector<char> data;
     data.reserve(4 + 4 * children.size() + keys.size());
@@ -154,8 +204,75 @@ uint32_t buildInternalNode(IndexedWords::const_iterator& nextIndex, size_t count
     for (uint32_t child : children)
         appendU32(data, child);
     data.insert(data.end(), keys.begin(), keys.end());
-    return writeNodeRecord(file, data);
+    return writeNodeRecord(file, packNode(data));
 }
+
+uint32_t writeSubtree(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                      size_t maxElements, uint32_t& lastLeafLinkOffset, LeafSource const& leaves) {
+    if (count > maxElements)
+        return writeInternalNode(nextIndex, count, file, maxElements, lastLeafLinkOffset, leaves);
+    return writeLeaf(nextIndex, count, file, lastLeafLinkOffset, leaves);
+}
+
+// The first entry and entry count of every leaf of the subtree, in the order
+// writeSubtree() writes them.
+void collectLeaves(IndexedWords::const_iterator& next, size_t count, size_t maxElements,
+                   std::vector<std::pair<IndexedWords::const_iterator, size_t>>& leaves) {
+    if (count <= maxElements) {
+        leaves.emplace_back(next, count);
+        std::advance(next, count);
+        return;
+    }
+    for (size_t childCount : childCounts(count, maxElements))
+        collectLeaves(next, childCount, maxElements, leaves);
+}
+
+// Compressing the leaves is most of the work of writing a tree: it is done
+// for all of them up front on a few threads of our own, and the tree is then
+// written in its usual order from the packed leaves, byte for byte as if
+// each had been compressed when it was written.
+std::vector<PackedNode> packLeaves(IndexedWords::const_iterator first, size_t count,
+                                   size_t maxElements) {
+    std::vector<std::pair<IndexedWords::const_iterator, size_t>> leaves;
+    collectLeaves(first, count, maxElements, leaves);
+
+    std::vector<PackedNode> packed(leaves.size());
+    std::atomic<size_t> nextLeaf = 0;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        for (size_t i; (i = nextLeaf++) < leaves.size();) {
+            try {
+                packed[i] = packNode(leafData(leaves[i].first, leaves[i].second));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                nextLeaf = leaves.size();
+            }
+        }
+    };
+    size_t const threads =
+        std::min<size_t>({leaves.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < threads; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return packed;
+}
+
+} // namespace
+
+uint32_t buildBtreeNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
+                        size_t maxElements, uint32_t& lastLeafLinkOffset) {
+    return writeSubtree(nextIndex, count, file, maxElements, lastLeafLinkOffset, packLeafHere);
+}
+
+namespace {
 
 // Searching
 
@@ -275,13 +392,6 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
     }
 }
 
-uint32_t buildBtreeNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                        size_t maxElements, uint32_t& lastLeafLinkOffset) {
-    if (count > maxElements)
-        return buildInternalNode(nextIndex, count, file, maxElements, lastLeafLinkOffset);
-    return buildLeaf(nextIndex, count, file, lastLeafLinkOffset);
-}
-
 IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
     IndexedWords::const_iterator nextIndex = indexedWords.begin();
     size_t count = indexedWords.size();
@@ -294,8 +404,15 @@ IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
     maxElements = std::clamp<size_t>(maxElements, 64, 2048);
     std::printf("Building a tree of %u elements\n", static_cast<unsigned>(maxElements));
 
+    std::vector<PackedNode> leaves = packLeaves(nextIndex, count, maxElements);
+    size_t leavesWritten = 0;
+    auto packedLeaf = [&](IndexedWords::const_iterator& next, size_t leafCount) {
+        std::advance(next, leafCount);
+        return std::move(leaves[leavesWritten++]);
+    };
     uint32_t lastLeafLinkOffset = 0;
-    uint32_t rootOffset = buildBtreeNode(nextIndex, count, file, maxElements, lastLeafLinkOffset);
+    uint32_t rootOffset =
+        writeSubtree(nextIndex, count, file, maxElements, lastLeafLinkOffset, packedLeaf);
     return IndexInfo(static_cast<uint32_t>(maxElements), rootOffset);
 }
 

@@ -31,39 +31,6 @@ unsigned unixMode(QString const& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// Everything written to the standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture()
-        : file(std::tmpfile()) {
-        std::fflush(stdout);
-        saved = ::dup(STDOUT_FILENO);
-        ::dup2(::fileno(file), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QByteArray text() {
-        restore();
-        std::rewind(file);
-        QByteArray result;
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            result.append(buffer, qsizetype(n));
-        return result;
-    }
-
-private:
-    void restore() {
-        if (saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-        saved = -1;
-    }
-    std::FILE* file;
-    int saved = -1;
-};
-
 Config::HotKey hotKey(char const* text) {
     return Config::HotKey(
         QKeySequence::fromString(QString::fromLatin1(text), QKeySequence::PortableText));

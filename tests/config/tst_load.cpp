@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 
+#include "support/outputcapture.h"
+
 namespace {
 
 void writeFile(QString const& path, QByteArray const& bytes) {
@@ -23,42 +25,6 @@ void writeFile(QString const& path, QByteArray const& bytes) {
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// Everything written to the standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture()
-        : file(std::tmpfile()) {
-        std::fflush(stdout);
-        saved = ::dup(STDOUT_FILENO);
-        ::dup2(::fileno(file), STDOUT_FILENO);
-    }
-    ~StdoutCapture() {
-        restore();
-        std::fclose(file);
-    }
-    QByteArray text() {
-        restore();
-        std::rewind(file);
-        QByteArray result;
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            result.append(buffer, qsizetype(n));
-        return result;
-    }
-
-private:
-    void restore() {
-        if (saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-        saved = -1;
-    }
-    std::FILE* file;
-    int saved = -1;
-};
 
 QString flags(std::initializer_list<bool> values) {
     QString s;
@@ -466,7 +432,7 @@ void tst_Load::malformedFilePrintsOneLineAndFails_data() {
 void tst_Load::malformedFilePrintsOneLineAndFails() {
     QFETCH(QByteArray, xml);
     writeFile(configFile(), xml);
-    StdoutCapture capture;
+    TestSupport::OutputCapture capture(stdout);
     QVERIFY_THROWS_EXCEPTION(Config::exMalformedConfigFile, Config::load());
     QByteArray const printed = capture.text();
     QVERIFY2(QRegularExpression("^Error: [^\n]+ at \\d+,\\d+\n$")

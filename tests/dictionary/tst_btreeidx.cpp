@@ -24,6 +24,8 @@
 #include "text/utf8.h"
 #include "text/wstring_qt.h"
 
+#include "support/outputcapture.h"
+
 using BtreeIndexing::IndexedWords;
 using BtreeIndexing::IndexInfo;
 
@@ -126,18 +128,9 @@ QStringList numbered(char const* format, int count, char const* suffix = "") {
 
 // What buildIndex printed to standard output while `work` ran.
 QByteArray standardOutputOf(std::function<void()> const& work) {
-    QTemporaryFile capture;
-    if (!capture.open())
-        return {};
-    std::fflush(stdout);
-    int const saved = dup(STDOUT_FILENO);
-    dup2(capture.handle(), STDOUT_FILENO);
+    TestSupport::OutputCapture capture(stdout);
     work();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    capture.seek(0);
-    return capture.readAll();
+    return capture.text();
 }
 
 QByteArray const header = "INDEX HEADER 16B";
@@ -275,6 +268,7 @@ private slots:
     void nodeSizeFollowsKeyCount();
     void treeShape_data();
     void treeShape();
+    void treeIsTheSameWhicheverWayLeavesArePacked();
     void indexPastFourGibIsRefused();
     void prefixSearch_data();
     void prefixSearch();
@@ -436,6 +430,28 @@ void TestBtreeIdx::treeShape() {
             all << chain;
     }
     QCOMPARE(all, numbered("k%05d", keys));
+}
+
+// buildIndex() compresses the leaves up front on several threads; the file
+// must be the one that writing node after node with buildBtreeNode() gives.
+void TestBtreeIdx::treeIsTheSameWhicheverWayLeavesArePacked() {
+    IndexedWords const words = wordsOf(numbered("w%05d", 20000));
+    std::string const packedFirst = dir.filePath("packed-first").toStdString();
+    IndexInfo const info = writeIndex(packedFirst, words);
+
+    std::string const oneByOne = dir.filePath("one-by-one").toStdString();
+    File::Class file(oneByOne, "wb");
+    file.write(header.constData(), size_t(header.size()));
+    IndexedWords::const_iterator next = words.begin();
+    uint32_t lastLeafLinkOffset = 0;
+    uint32_t const rootOffset = BtreeIndexing::buildBtreeNode(
+        next, words.size(), file, info.btreeMaxElements, lastLeafLinkOffset);
+    file.close();
+
+    QCOMPARE(rootOffset, info.rootOffset);
+    QVERIFY(next == words.end());
+    QVERIFY(readAll(QString::fromStdString(packedFirst)) ==
+            readAll(QString::fromStdString(oneByOne)));
 }
 
 void TestBtreeIdx::indexPastFourGibIsRefused() {

@@ -24,6 +24,8 @@
 
 #include <zlib.h>
 
+#include "support/outputcapture.h"
+
 namespace {
 
 void put16(std::string& out, unsigned value) {
@@ -161,34 +163,9 @@ Read readRange(dict_data* data, unsigned long start, unsigned long size) {
 }
 
 // Everything written to the error output while it lives.
-class ErrorOutput {
-public:
-    ErrorOutput() {
-        file.open();
-        fflush(stderr);
-        saved = dup(2);
-        dup2(file.handle(), 2);
-    }
-    ~ErrorOutput() { restore(); }
-
-    QString text() {
-        restore();
-        file.seek(0);
-        return QString::fromUtf8(file.readAll());
-    }
-
-private:
-    void restore() {
-        if (saved < 0)
-            return;
-        fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        saved = -1;
-    }
-
-    QTemporaryFile file;
-    int saved = -1;
+struct ErrorOutput {
+    TestSupport::OutputCapture capture{stderr};
+    QString text() { return QString::fromUtf8(capture.text()); }
 };
 
 // The chunk indices the record's cache holds, in table order (-1: empty).

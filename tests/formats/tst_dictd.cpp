@@ -19,6 +19,8 @@
 #include "dictionary/dictionary.h"
 #include "formats/dictdfiles.h"
 
+#include "support/outputcapture.h"
+
 namespace {
 
 QString const fixtures = QStringLiteral(LEXMORA_TEST_DATA "/dictd/");
@@ -33,46 +35,6 @@ public:
         names << QString::fromStdString(name);
     }
     QStringList names;
-};
-
-// Everything written to a standard stream (stdout or stderr) while it lives.
-class CapturedStream {
-public:
-    explicit CapturedStream(FILE* stream)
-        : stream(stream) {
-        std::fflush(stream);
-        capture = std::tmpfile();
-        saved = dup(fileno(stream));
-        dup2(fileno(capture), fileno(stream));
-    }
-    ~CapturedStream() {
-        restore();
-        std::fclose(capture);
-    }
-    QByteArray text() {
-        restore();
-        QByteArray result;
-        std::rewind(capture);
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, capture)) > 0)
-            result.append(buffer, qsizetype(n));
-        return result;
-    }
-
-private:
-    void restore() {
-        if (saved < 0)
-            return;
-        std::fflush(stream);
-        dup2(saved, fileno(stream));
-        close(saved);
-        saved = -1;
-    }
-
-    FILE* stream;
-    FILE* capture;
-    int saved;
 };
 
 std::string local(QString const& name) {
@@ -327,7 +289,7 @@ void DictdTest::findsDatabasesByTheirFileNames() {
         writeFile(folder.path(file),
                   file.contains("index", Qt::CaseInsensitive) ? "word\tA\tB\n" : "article");
 
-    CapturedStream errors(stderr);
+    TestSupport::OutputCapture errors(stderr);
     std::vector<sptr<Dictionary::Class>> const dictionaries = folder.load(files);
     QByteArray const errorText = errors.text();
 
@@ -373,7 +335,7 @@ void DictdTest::indexesLinesWithTwoTabsOnly() {
     writeFile(folder.path("t.index"), textIndex);
     writeFile(folder.path("t.dict"), "0123456789");
 
-    CapturedStream output(stdout);
+    TestSupport::OutputCapture output(stdout);
     std::vector<sptr<Dictionary::Class>> const dictionaries = folder.load({"t.index", "t.dict"});
     QByteArray const outputText = output.text();
 
@@ -534,7 +496,7 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn() {
         QVERIFY(QFile::link("/dev/full", folder.indexFileOf("b.index", "b.dict")));
     }
 
-    CapturedStream errors(stderr);
+    TestSupport::OutputCapture errors(stderr);
     std::vector<sptr<Dictionary::Class>> const dictionaries =
         folder.load({"a.index", "a.dict", "b.index", "b.dict", "c.index", "c.dict"});
     QByteArray const errorText = errors.text();

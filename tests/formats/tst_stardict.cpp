@@ -1,6 +1,7 @@
 #include "formats/stardict.h"
 #include "stardict_fixture.h"
-#include "stardict_output_capture.h"
+#include "support/outputcapture.h"
+#include "support/requests.h"
 
 #include "text/htmlescape.h"
 #include "text/langcoder.h"
@@ -17,6 +18,9 @@
 using namespace StardictFixture;
 
 namespace {
+
+using TestSupport::OutputCapture;
+using TestSupport::waitFor;
 
 char const suffix[] = "</font></font></font></font></font></font></font></font></font></font>"
                       "</font></font></b></b></b></b></b></b></b></b></i></i></i></i></i></i>"
@@ -47,17 +51,6 @@ Loaded load(QStringList const& files, QString const& indexDir) {
     loaded.err = err.text();
     loaded.announced = initializing.names;
     return loaded;
-}
-
-// Blocks until the request has finished, however early that happened.
-void waitFor(sptr<Dictionary::Request> const& request) {
-    auto const done = std::make_shared<QSemaphore>();
-    QMetaObject::Connection const connection = QObject::connect(
-        request.get(), &Dictionary::Request::finished, request.get(), [done] { done->release(); },
-        Qt::DirectConnection);
-    if (!request->isFinished())
-        done->acquire();
-    QObject::disconnect(connection);
 }
 
 // The article page of `word`, empty when the request found nothing.

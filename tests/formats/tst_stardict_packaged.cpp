@@ -3,7 +3,8 @@
 // headword lists and data files, read here independently.
 
 #include "formats/stardict.h"
-#include "stardict_output_capture.h"
+#include "support/outputcapture.h"
+#include "support/requests.h"
 
 #include "text/folding.h"
 #include "text/utf8.h"
@@ -18,6 +19,9 @@
 #include <zlib.h>
 
 namespace {
+
+using TestSupport::OutputCapture;
+using TestSupport::waitFor;
 
 QString const folder = "/usr/share/stardict/dic/";
 
@@ -67,17 +71,6 @@ QByteArray gunzip(QString const& path) {
         content.append(buffer, got);
     gzclose(in);
     return content;
-}
-
-// Blocks until the request has finished, however early that happened.
-void waitFor(sptr<Dictionary::Request> const& request) {
-    auto const done = std::make_shared<QSemaphore>();
-    QMetaObject::Connection const connection = QObject::connect(
-        request.get(), &Dictionary::Request::finished, request.get(), [done] { done->release(); },
-        Qt::DirectConnection);
-    if (!request->isFinished())
-        done->acquire();
-    QObject::disconnect(connection);
 }
 
 // A headword of punctuation alone (the Littré has "-") has no key to be

@@ -3,7 +3,8 @@
 // files, plain or dictzip, with one field type or typed fields.
 
 #include "formats/stardict.h"
-#include "stardict_output_capture.h"
+#include "support/outputcapture.h"
+#include "support/requests.h"
 
 #include "text/htmlescape.h"
 #include "text/utf8.h"
@@ -16,22 +17,14 @@
 
 namespace {
 
+using TestSupport::OutputCapture;
+using TestSupport::waitFor;
+
 QString const pyglossary = "/usr/bin/pyglossary";
 
 char const suffix[] = "</font></font></font></font></font></font></font></font></font></font>"
                       "</font></font></b></b></b></b></b></b></b></b></i></i></i></i></i></i>"
                       "</i></i>";
-
-// Blocks until the request has finished, however early that happened.
-void waitFor(sptr<Dictionary::Request> const& request) {
-    auto const done = std::make_shared<QSemaphore>();
-    QMetaObject::Connection const connection = QObject::connect(
-        request.get(), &Dictionary::Request::finished, request.get(), [done] { done->release(); },
-        Qt::DirectConnection);
-    if (!request->isFinished())
-        done->acquire();
-    QObject::disconnect(connection);
-}
 
 QByteArray articleOf(sptr<Dictionary::Class> const& dict, std::wstring const& word) {
     sptr<Dictionary::DataRequest> const request = dict->getArticle(word, {});

@@ -1,5 +1,5 @@
 #include "formats/xdxf2html.h"
-#include "stardict_output_capture.h"
+#include "support/outputcapture.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -8,6 +8,8 @@
 #include <QtTest>
 
 namespace {
+
+using TestSupport::OutputCapture;
 
 QString const nbsp = QString(QChar(0x00A0));
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace TestSupport {
+
 class OutputCapture {
 public:
     // `stream` is stdout or stderr.
@@ -43,3 +45,5 @@ private:
     int saved = -1;
     QTemporaryFile file;
 };
+
+} // namespace TestSupport
