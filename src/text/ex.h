@@ -10,7 +10,7 @@
 #define LX_DEF_EX(name, text, base)                                                                \
     class name : public base {                                                                     \
     public:                                                                                        \
-        const char* what() const noexcept override { return text; }                              \
+        const char* what() const noexcept override { return text; }                                \
     };
 
 // A class `name` derived from `base` whose what() is `text`, a blank and the
@@ -20,6 +20,7 @@
         std::string message;                                                                       \
                                                                                                    \
     public:                                                                                        \
-        explicit name(std::string const& detail) : message(std::string(text) + " " + detail) {}    \
-        const char* what() const noexcept override { return message.c_str(); }                    \
+        explicit name(std::string const& detail)                                                   \
+            : message(std::string(text) + " " + detail) {}                                         \
+        const char* what() const noexcept override { return message.c_str(); }                     \
     };
