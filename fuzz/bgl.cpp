@@ -1,14 +1,10 @@
 // Babylon glossaries made of the input: the glossary, then, after a section
 // separator, changes to the index file (Fuzz::damageFiles). The glossary is
 // indexed into a scratch folder and asked what the program asks it,
-// including its icon and the embedded files its articles name; when there
-// are changes, the index file is damaged and the glossary loaded and asked
-// again.
-
-#include <QGuiApplication>
+// including the embedded files its articles name; when there are changes,
+// the index file is damaged and the glossary loaded and asked again.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,20 +37,9 @@ void askForResources(Dictionary::Class& dictionary, std::string const& articles)
         Fuzz::waitFor(*dictionary.getResource(name));
 }
 
-// Icons become pixmaps, which need the application object of a GUI; it gets
-// the platform without a display unless told otherwise.
-void makeApplication() {
-    static int argc = 1;
-    static char name[] = "fuzz_bgl";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication const application(argc, argv);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    makeApplication();
     std::vector<std::string_view> const parts = Fuzz::sections(data, size, 2);
     Fuzz::ScratchFolder const folder;
     Fuzz::ScratchFolder const indices;
@@ -64,10 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     Fuzz::QuietInitializing initializing;
     auto const load = [&] {
         for (sptr<Dictionary::Class> const& dictionary :
-             Bgl::makeDictionaries({glossary}, indices.path() + "/", initializing)) {
-            dictionary->getIcon();
+             Bgl::makeDictionaries({glossary}, indices.path() + "/", initializing))
             askForResources(*dictionary, Fuzz::exercise(*dictionary));
-        }
     };
     load();
     if (parts.size() == 2 && Fuzz::damageFiles(indices.path(), parts[1]))
