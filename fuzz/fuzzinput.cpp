@@ -8,6 +8,15 @@
 #include <stdexcept>
 #include <unistd.h>
 
+// Leaks the leak checker must not blame on the input: the thread pool's
+// threads make GLib event loops, whose per-thread memory GLib keeps, and the
+// system library's records of thread-local destructors.
+extern "C" char const* __lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\n"
+           "leak:__cxa_thread_atexit_impl\n";
+}
+
 namespace Fuzz {
 
 namespace {
