@@ -9,14 +9,13 @@
 
 namespace {
 
-char const* const encodings[] = {"UTF-8",       "UTF-16LE",    "WINDOWS-1251", "ISO-8859-1",
-                                 "WINDOWS-1252", "BIG5",       "GB2312",       "SHIFT_JIS",
-                                 "EUC-KR",      "WINDOWS-1256", "ISO-8859-7",  "CP874"};
+char const* const encodings[] = {"UTF-8",        "UTF-16LE",     "WINDOWS-1251", "ISO-8859-1",
+                                 "WINDOWS-1252", "BIG5",         "GB2312",       "SHIFT_JIS",
+                                 "EUC-KR",       "WINDOWS-1256", "ISO-8859-7",   "CP874"};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (size == 0)
         return 0;
     char const* const from = encodings[data[0] % std::size(encodings)];

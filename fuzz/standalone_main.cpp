@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size);
 
 namespace {
 
-std::vector<std::filesystem::path> inputsOf(std::filesystem::path const& argument)
-{
+std::vector<std::filesystem::path> inputsOf(std::filesystem::path const& argument) {
     std::vector<std::filesystem::path> inputs;
     std::error_code error;
     if (std::filesystem::is_directory(argument, error)) {
@@ -31,8 +30,7 @@ std::vector<std::filesystem::path> inputsOf(std::filesystem::path const& argumen
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     size_t replayed = 0;
     for (int i = 1; i < argc; ++i) {
         for (auto const& input : inputsOf(argv[i])) {

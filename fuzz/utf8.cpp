@@ -10,8 +10,7 @@
 
 #include "text/utf8.h"
 
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::string const bytes(reinterpret_cast<char const*>(data), size);
     std::vector<wchar_t> wide(size);
     long const decoded = Utf8::decode(bytes.data(), bytes.size(), wide.data());
