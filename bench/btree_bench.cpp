@@ -20,6 +20,7 @@
 
 #include "dictionary/btreeidx.h"
 #include "dictionary/file.h"
+#include "support/bareindex.h"
 
 namespace {
 
@@ -59,35 +60,13 @@ std::wstring makeHeadword(Generator& random) {
     return headword;
 }
 
-class BenchDictionary : public BtreeIndexing::BtreeDictionary {
-public:
-    BenchDictionary(std::string const& path, BtreeIndexing::IndexInfo const& info)
-        : BtreeDictionary("00000000000000000000000000000000", {})
-        , file(path, "rb") {
-        openIndex(info, file, mutex);
-    }
-
-    std::string getName() override { return "bench"; }
-    Dictionary::Properties getProperties() override { return {}; }
-    uint32_t getArticleCount() override { return 0; }
-    uint32_t getWordCount() override { return 0; }
-    sptr<Dictionary::DataRequest> getArticle(std::wstring const&,
-                                             std::vector<std::wstring> const&) override {
-        return std::make_shared<Dictionary::DataRequestInstant>(false);
-    }
-
-private:
-    Mutex mutex;
-    File::Class file;
-};
-
 // The index built once and shared by every benchmark.
 struct Index {
     QTemporaryDir dir;
     std::vector<std::wstring> headwords;
     double buildSeconds = 0;
     long bytes = 0;
-    sptr<BenchDictionary> dictionary;
+    sptr<TestSupport::BareIndex> dictionary;
 
     Index() {
         Generator random;
@@ -106,7 +85,7 @@ struct Index {
         buildSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-        dictionary = std::make_shared<BenchDictionary>(path, info);
+        dictionary = std::make_shared<TestSupport::BareIndex>(path, info);
     }
 };
 
@@ -175,7 +154,7 @@ void BM_BuildIndex(benchmark::State& state) {
 
 void BM_PrefixSearch(benchmark::State& state) {
     std::vector<std::wstring> const queries = prefixQueries(size_t(state.range(0)));
-    BenchDictionary& dictionary = *sharedIndex().dictionary;
+    TestSupport::BareIndex& dictionary = *sharedIndex().dictionary;
     timeSearches(state, queries, [&](std::wstring const& query) {
         sptr<Dictionary::WordSearchRequest> request = dictionary.prefixMatch(query, 40);
         QThreadPool::globalInstance()->waitForDone();
@@ -185,7 +164,7 @@ void BM_PrefixSearch(benchmark::State& state) {
 
 void BM_ExactSearch(benchmark::State& state) {
     std::vector<std::wstring> const queries = exactQueries();
-    BenchDictionary& dictionary = *sharedIndex().dictionary;
+    TestSupport::BareIndex& dictionary = *sharedIndex().dictionary;
     timeSearches(state, queries,
                  [&](std::wstring const& query) { return dictionary.findArticles(query).size(); });
 }

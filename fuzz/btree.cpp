@@ -30,6 +30,7 @@
 #include "dictionary/file.h"
 #include "exercise.h"
 #include "fuzzinput.h"
+#include "support/bareindex.h"
 #include "text/utf8.h"
 
 namespace {
@@ -38,43 +39,6 @@ constexpr size_t maxHeadwords = 400;
 constexpr size_t searchedHeadwords = 6;
 constexpr char header[] = "FUZZ INDEX HEAD";
 constexpr uint32_t internalNodeMarker = 0xFFFFFFFF;
-
-uint32_t getU32(char const* in) {
-    unsigned char bytes[4];
-    std::memcpy(bytes, in, 4);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
-void putU32(char* out, uint32_t value) {
-    unsigned char const bytes[4] = {
-        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    std::memcpy(out, bytes, 4);
-}
-
-// A dictionary over an index file holding a header and a tree.
-class IndexedDictionary : public BtreeIndexing::BtreeDictionary {
-public:
-    IndexedDictionary(std::string const& path, BtreeIndexing::IndexInfo const& info)
-        : BtreeDictionary("00000000000000000000000000000000", {})
-        , file(path, "rb") {
-        openIndex(info, file, mutex);
-    }
-
-    std::string getName() override { return "fuzz"; }
-    Dictionary::Properties getProperties() override { return {}; }
-    uint32_t getArticleCount() override { return 0; }
-    uint32_t getWordCount() override { return 0; }
-    sptr<Dictionary::DataRequest> getArticle(std::wstring const&,
-                                             std::vector<std::wstring> const&) override {
-        return std::make_shared<Dictionary::DataRequestInstant>(false);
-    }
-
-private:
-    Mutex mutex;
-    File::Class file;
-};
 
 // One node record of a tree as written, with its data inflated.
 struct Record {
@@ -91,17 +55,17 @@ std::vector<Record> recordsOf(std::vector<char> const& file) {
     while (at + 8 <= file.size()) {
         Record record;
         record.offset = static_cast<uint32_t>(at);
-        uint32_t const rawSize = getU32(file.data() + at);
-        uint32_t const packedSize = getU32(file.data() + at + 4);
+        uint32_t const rawSize = File::getU32(file.data() + at);
+        uint32_t const packedSize = File::getU32(file.data() + at + 4);
         record.data.resize(rawSize);
         uLongf inflated = rawSize;
         if (uncompress(reinterpret_cast<Bytef*>(record.data.data()), &inflated,
                        reinterpret_cast<Bytef const*>(file.data() + at + 8), packedSize) != Z_OK)
             std::abort();
         at += 8 + packedSize;
-        record.leaf = rawSize < 4 || getU32(record.data.data()) != internalNodeMarker;
+        record.leaf = rawSize < 4 || File::getU32(record.data.data()) != internalNodeMarker;
         if (record.leaf) {
-            record.nextLeaf = getU32(file.data() + at);
+            record.nextLeaf = File::getU32(file.data() + at);
             at += 4;
         }
         records.push_back(std::move(record));
@@ -136,15 +100,16 @@ std::vector<char> rewritten(std::vector<Record> records, BtreeIndexing::IndexInf
             for (size_t slot = 4; slot + 4 <= record.data.size() &&
                                   slot < 4 + 4 * (size_t(info.btreeMaxElements) + 1);
                  slot += 4)
-                putU32(record.data.data() + slot, follow(getU32(record.data.data() + slot)));
+                File::putU32(record.data.data() + slot,
+                             follow(File::getU32(record.data.data() + slot)));
         char sizes[8];
-        putU32(sizes, static_cast<uint32_t>(record.data.size()));
-        putU32(sizes + 4, static_cast<uint32_t>(packed[i].size()));
+        File::putU32(sizes, static_cast<uint32_t>(record.data.size()));
+        File::putU32(sizes + 4, static_cast<uint32_t>(packed[i].size()));
         file.insert(file.end(), sizes, sizes + 8);
         file.insert(file.end(), packed[i].begin(), packed[i].end());
         if (record.leaf) {
             char next[4];
-            putU32(next, follow(record.nextLeaf));
+            File::putU32(next, follow(record.nextLeaf));
             file.insert(file.end(), next, next + 4);
         }
     }
@@ -235,7 +200,7 @@ bool contains(std::vector<std::wstring> const& words, std::wstring const& word) 
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-void search(IndexedDictionary& dictionary, std::wstring const& word, bool intact) {
+void search(TestSupport::BareIndex& dictionary, std::wstring const& word, bool intact) {
     std::vector<std::wstring> const prefixed = matchesOf(dictionary.prefixMatch(word, 40), intact);
     matchesOf(dictionary.prefixMatch(word.substr(0, 1), 40), intact);
     matchesOf(dictionary.stemmedMatch(word, 3, 4, 40), intact);
@@ -277,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     bool const intact = !change(changes, bytes, info);
     Fuzz::writeFile(path, bytes);
 
-    auto const dictionary = std::make_shared<IndexedDictionary>(path, info);
+    auto const dictionary = std::make_shared<TestSupport::BareIndex>(path, info);
     matchesOf(dictionary->prefixMatch(L"", 300), intact);
     for (size_t i = 0; i < std::min(headwords.size(), searchedHeadwords); ++i)
         search(*dictionary, headwords[i], intact);

@@ -24,6 +24,7 @@
 #include "text/utf8.h"
 #include "text/wstring_qt.h"
 
+#include "support/bareindex.h"
 #include "support/outputcapture.h"
 
 using BtreeIndexing::IndexedWords;
@@ -144,25 +145,8 @@ IndexInfo writeIndex(std::string const& path, IndexedWords const& words) {
 }
 
 // A dictionary over an index file that holds nothing but a header and a tree.
-class IndexedDictionary : public BtreeIndexing::BtreeDictionary {
+class IndexedDictionary : public TestSupport::BareIndex {
 public:
-    IndexedDictionary()
-        : BtreeDictionary("00000000000000000000000000000000", {}) {}
-
-    void open(std::string const& path, IndexInfo const& info) {
-        file = std::make_unique<File::Class>(path, "rb");
-        openIndex(info, *file, mutex);
-    }
-
-    std::string getName() override { return "test"; }
-    Dictionary::Properties getProperties() override { return {}; }
-    uint32_t getArticleCount() override { return 0; }
-    uint32_t getWordCount() override { return 0; }
-    sptr<Dictionary::DataRequest> getArticle(std::wstring const&,
-                                             std::vector<std::wstring> const&) override {
-        return std::make_shared<Dictionary::DataRequestInstant>(false);
-    }
-
     // Blocks on `gate` when one is set, then reports `notReady`.
     std::string const& ensureInitDone() override {
         if (gate)
@@ -172,10 +156,6 @@ public:
 
     std::string notReady;
     QSemaphore* gate = nullptr;
-
-private:
-    Mutex mutex;
-    std::unique_ptr<File::Class> file;
 };
 
 sptr<IndexedDictionary> dictionaryOf(QTemporaryDir const& dir, QStringList const& headwords) {
