@@ -14,8 +14,6 @@
 
 #include <zlib.h>
 
-#include "dictionary/dictionary.h"
-
 namespace StardictFixture {
 
 inline QByteArray bigEndian(uint32_t value) {
@@ -92,13 +90,5 @@ inline QString writeDictionary(QString const& dir, QString const& base, QList<En
         writeFile(stem + "syn", syn);
     return stem + "ifo";
 }
-
-// Remembers the names the factory announces.
-class Initializing : public Dictionary::Initializing {
-public:
-    void indexingDictionary(std::string const& name) override { names.push_back(name); }
-
-    std::vector<std::string> names;
-};
 
 } // namespace StardictFixture

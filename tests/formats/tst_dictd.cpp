@@ -20,8 +20,11 @@
 #include "formats/dictdfiles.h"
 
 #include "support/outputcapture.h"
+#include "support/requests.h"
 
 namespace {
+
+using TestSupport::dataOf;
 
 QString const fixtures = QStringLiteral(LEXMORA_TEST_DATA "/dictd/");
 
@@ -111,14 +114,6 @@ sptr<Dictionary::DataRequest> article(sptr<Dictionary::Class> const& dictionary,
     for (QString const& alt : alts)
         alternates.push_back(alt.toStdWString());
     return dictionary->getArticle(word.toStdWString(), alternates);
-}
-
-// The article HTML of the request, or a null array when it has no data.
-QByteArray dataOf(Dictionary::DataRequest& request) {
-    if (request.dataSize() < 0)
-        return {};
-    std::vector<char> const& data = request.getFullData();
-    return QByteArray(data.data(), qsizetype(data.size()));
 }
 
 // The first line of every article of a page: the headword it begins with.

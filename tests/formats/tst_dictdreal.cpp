@@ -12,11 +12,15 @@
 
 #include "dictionary/dictionary.h"
 #include "formats/dictdfiles.h"
+
+#include "support/requests.h"
 #include "text/folding.h"
 #include "text/htmlescape.h"
 #include "text/utf8.h"
 
 namespace {
+
+using TestSupport::dataOf;
 
 QString const dictdFolder = QStringLiteral("/usr/share/dictd/");
 
@@ -81,13 +85,6 @@ QByteArray articleHtml(QByteArray const& data, IndexLine const& line) {
     QByteArray const bytes = data.mid(qsizetype(line.offset), qsizetype(line.size));
     return "<div class=\"dictd_article\">" +
            QByteArray::fromStdString(Html::preformat(bytes.toStdString())) + "</div>";
-}
-
-QByteArray dataOf(Dictionary::DataRequest& request) {
-    if (request.dataSize() < 0)
-        return {};
-    std::vector<char> const& data = request.getFullData();
-    return QByteArray(data.data(), qsizetype(data.size()));
 }
 
 std::wstring caseFolded(QByteArray const& utf8) {

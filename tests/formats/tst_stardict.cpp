@@ -19,8 +19,10 @@ using namespace StardictFixture;
 
 namespace {
 
+using TestSupport::articleOf;
 using TestSupport::OutputCapture;
 using TestSupport::waitFor;
+using TestSupport::wordsOf;
 
 char const suffix[] = "</font></font></font></font></font></font></font></font></font></font>"
                       "</font></font></b></b></b></b></b></b></b></b></i></i></i></i></i></i>"
@@ -43,7 +45,7 @@ Loaded load(QStringList const& files, QString const& indexDir) {
     for (QString const& file : files)
         names.push_back(local(file));
     Loaded loaded;
-    Initializing initializing;
+    TestSupport::RecordingInitializing initializing;
     OutputCapture out(stdout);
     OutputCapture err(stderr);
     loaded.dictionaries = Stardict::makeDictionaries(names, local(indexDir) + '/', initializing);
@@ -51,23 +53,6 @@ Loaded load(QStringList const& files, QString const& indexDir) {
     loaded.err = err.text();
     loaded.announced = initializing.names;
     return loaded;
-}
-
-// The article page of `word`, empty when the request found nothing.
-QByteArray articleOf(sptr<Dictionary::Class> const& dict, std::wstring const& word,
-                     std::vector<std::wstring> const& alts = {}) {
-    sptr<Dictionary::DataRequest> const request = dict->getArticle(word, alts);
-    waitFor(request);
-    std::vector<char> const& data = request->getFullData();
-    return QByteArray(data.data(), qsizetype(data.size()));
-}
-
-QStringList wordsOf(sptr<Dictionary::WordSearchRequest> const& request) {
-    waitFor(request);
-    QStringList words;
-    for (Dictionary::WordMatch const& match : request->getAllMatches())
-        words << QString::fromStdString(Utf8::encode(match.word));
-    return words;
 }
 
 // The page fragment of one article.

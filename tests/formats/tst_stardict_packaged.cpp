@@ -79,10 +79,6 @@ bool indexesNothing(std::string const& headword) {
     return Folding::apply(Utf8::decode(headword)).empty();
 }
 
-struct Initializing : Dictionary::Initializing {
-    void indexingDictionary(std::string const&) override {}
-};
-
 } // namespace
 
 class TestStardictPackaged : public QObject {
@@ -112,7 +108,7 @@ void TestStardictPackaged::initTestCase() {
     std::vector<std::string> files;
     for (char const* base : {"czech-cizi", "XMLittre"})
         files.push_back(QFile::encodeName(folder + base + ".ifo").toStdString());
-    Initializing initializing;
+    TestSupport::RecordingInitializing initializing;
     OutputCapture out(stdout);
     OutputCapture err(stderr);
     std::vector<sptr<Dictionary::Class>> const loaded = Stardict::makeDictionaries(

@@ -17,33 +17,15 @@
 
 namespace {
 
+using TestSupport::articleOf;
 using TestSupport::OutputCapture;
-using TestSupport::waitFor;
+using TestSupport::wordsOf;
 
 QString const pyglossary = "/usr/bin/pyglossary";
 
 char const suffix[] = "</font></font></font></font></font></font></font></font></font></font>"
                       "</font></font></b></b></b></b></b></b></b></b></i></i></i></i></i></i>"
                       "</i></i>";
-
-QByteArray articleOf(sptr<Dictionary::Class> const& dict, std::wstring const& word) {
-    sptr<Dictionary::DataRequest> const request = dict->getArticle(word, {});
-    waitFor(request);
-    std::vector<char> const& data = request->getFullData();
-    return QByteArray(data.data(), qsizetype(data.size()));
-}
-
-QStringList wordsOf(sptr<Dictionary::WordSearchRequest> const& request) {
-    waitFor(request);
-    QStringList words;
-    for (Dictionary::WordMatch const& match : request->getAllMatches())
-        words << QString::fromStdWString(match.word);
-    return words;
-}
-
-struct Initializing : Dictionary::Initializing {
-    void indexingDictionary(std::string const&) override {}
-};
 
 } // namespace
 
@@ -101,7 +83,7 @@ void TestStardictPyglossary::convertedGlossaryAnswers() {
     QVERIFY(QFile::exists(dir.filePath(dataFile)));
     QVERIFY(QFile::exists(dir.filePath("out.syn")));
 
-    Initializing initializing;
+    TestSupport::RecordingInitializing initializing;
     std::vector<sptr<Dictionary::Class>> dictionaries;
     {
         OutputCapture out(stdout);

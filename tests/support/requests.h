@@ -1,11 +1,15 @@
 #pragma once
-// Waiting for a dictionary's requests in tests.
+// Waiting for a dictionary's requests in tests, and reading what they found.
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QObject>
 #include <QSemaphore>
+#include <QStringList>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/sptr.h"
@@ -23,5 +27,38 @@ inline void waitFor(sptr<Dictionary::Request> const& request) {
         done->acquire();
     QObject::disconnect(connection);
 }
+
+// The request's data, or a null array when it has none.
+inline QByteArray dataOf(Dictionary::DataRequest& request) {
+    if (request.dataSize() < 0)
+        return {};
+    std::vector<char> const& data = request.getFullData();
+    return QByteArray(data.data(), qsizetype(data.size()));
+}
+
+// The article page of `word`, empty when the dictionary found nothing.
+inline QByteArray articleOf(sptr<Dictionary::Class> const& dictionary, std::wstring const& word,
+                            std::vector<std::wstring> const& alts = {}) {
+    sptr<Dictionary::DataRequest> const request = dictionary->getArticle(word, alts);
+    waitFor(request);
+    return dataOf(*request);
+}
+
+// The words a finished search found, in its order.
+inline QStringList wordsOf(sptr<Dictionary::WordSearchRequest> const& request) {
+    waitFor(request);
+    QStringList words;
+    for (Dictionary::WordMatch const& match : request->getAllMatches())
+        words << QString::fromStdWString(match.word);
+    return words;
+}
+
+// Remembers the names of the dictionaries a factory announces it indexes.
+class RecordingInitializing : public Dictionary::Initializing {
+public:
+    void indexingDictionary(std::string const& name) override { names.push_back(name); }
+
+    std::vector<std::string> names;
+};
 
 } // namespace TestSupport
