@@ -21,6 +21,7 @@
 #include "dictionary/chunkedstorage.h"
 #include "dictionary/file.h"
 #include "fuzzinput.h"
+#include "support/store.h"
 
 namespace {
 
@@ -88,19 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     Fuzz::ScratchFolder const folder;
     std::string const path = folder.path() + "/store";
     std::vector<uint32_t> addresses;
-    uint32_t tableOffset;
-    {
-        File::Class file(path, "wb");
-        std::vector<char> const leading(lead, 'L');
-        file.write(leading.data(), leading.size());
-        ChunkedStorage::Writer writer(file);
-        for (std::vector<char> const& block : blocks) {
-            addresses.push_back(writer.startNewBlock());
-            writer.addToBlock(block.data(), block.size());
-        }
-        tableOffset = writer.finish();
-        file.close();
-    }
+    uint32_t tableOffset = TestSupport::writeStore(path, blocks, addresses, lead);
 
     std::vector<char> bytes = Fuzz::readFile(path);
     bool const changed = change(input, bytes, tableOffset);

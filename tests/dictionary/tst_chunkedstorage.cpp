@@ -13,6 +13,8 @@
 #include "dictionary/chunkedstorage.h"
 #include "dictionary/file.h"
 
+#include "support/store.h"
+
 namespace {
 
 uint32_t u32At(QByteArray const& bytes, qsizetype offset) {
@@ -59,22 +61,7 @@ std::vector<char> pattern(size_t size, unsigned seed) {
     return bytes;
 }
 
-// Writes a store of the given blocks after `lead` bytes of other data.
-// Returns the table offset and fills `addresses`.
-uint32_t writeStore(std::string const& path, std::vector<std::vector<char>> const& blocks,
-                    std::vector<uint32_t>& addresses, size_t lead = 0) {
-    File::Class file(path, "wb");
-    std::vector<char> const leading(lead, 'L');
-    file.write(leading.data(), leading.size());
-    ChunkedStorage::Writer writer(file);
-    for (std::vector<char> const& block : blocks) {
-        addresses.push_back(writer.startNewBlock());
-        writer.addToBlock(block.data(), block.size());
-    }
-    uint32_t const table = writer.finish();
-    file.close();
-    return table;
-}
+using TestSupport::writeStore;
 
 } // namespace
 
