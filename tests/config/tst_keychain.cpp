@@ -27,8 +27,10 @@ int keychainLines = 0;
 bool keyringAnswers = true;
 QtMessageHandler testHandler = nullptr;
 
+// Counts the module's line about a missing keychain; other warnings (a
+// temporary folder named after this test, say) do not count.
 void countKeychainLines(QtMsgType type, QMessageLogContext const& context, QString const& text) {
-    if (text.contains("keychain"))
+    if (text.startsWith("No keychain service answers"))
         ++keychainLines;
     testHandler(type, context, text);
 }
