@@ -5,9 +5,11 @@
 LEXMORA_BUILD_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-    zlib1g-dev
+    qt6-webengine-dev qt6-image-formats-plugins
+    zlib1g-dev libzip-dev libvorbis-dev libhunspell-dev libx11-dev libxtst-dev
     libbenchmark-dev
     qtkeychain-qt6-dev
+    fonts-dejavu-core
 )
 # Real dictionaries and independent tools the tests compare against; the
 # tests skip cleanly where one is absent.
@@ -20,6 +22,9 @@ LEXMORA_TEST_PACKAGES=(
     dict-jargon dict-wn dict-gcide dict-freedict-eng-deu
     stardict-czech stardict-xmlittre
     dbus gnome-keyring
+    xvfb xauth x11-utils xdotool xclip imagemagick
+    espeak-ng vorbis-tools gzip
+    hunspell-en-us hunspell-de-de hunspell-ru
 )
 
 # The compiler and runtime of scripts/fuzz.sh (libFuzzer).
