@@ -403,19 +403,22 @@ void WordFinderTest::answersFromPoolThreads() {
     QStringList expected;
     for (int i = 0; i < 8; ++i) {
         QString const word = QString("word%1").arg(i);
-        dictionaries.push_back(fake(i, {word, "common"}, Answer::OnPool));
+        sptr<Fake> const dictionary = fake(i, {"stale"}, Answer::OnPool);
+        dictionary->prefixReplies[L"word"].matches = FakeDictionary::matches({word, "common"});
+        dictionaries.push_back(dictionary);
         expected << word;
     }
     expected.append("common");
 
     WordFinder finder;
-    QSignalSpy finished(&finder, &WordFinder::finished);
-    // Searches replaced while their answers arrive on other threads.
+    QStringList last;
+    connect(&finder, &WordFinder::finished, this, [&] { last = published(finder); });
+    // Searches replaced while their answers arrive on other threads; one
+    // that ends before the next is asked for sends its finished().
     for (int i = 0; i < 20; ++i)
         finder.prefixMatch(QString("w%1").arg(i), dictionaries);
     finder.prefixMatch("word", dictionaries);
-    QVERIFY(finished.wait(10000));
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(last, expected, 10000);
     QCOMPARE(published(finder), expected);
 }
 
