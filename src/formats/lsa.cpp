@@ -9,13 +9,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string_view>
 
 #include "dictionary/btreeidx.h"
 #include "dictionary/file.h"
 #include "dictionary/mutex.h"
+#include "formats/indexheader.h"
 #include "formats/soundarticle.h"
 #include "text/fsencoding.h"
 #include "text/iconv.h"
@@ -82,32 +82,18 @@ struct LsaIndexHeader {
     uint32_t btreeRootOffset = 0;
 };
 
-uint32_t signatureWord() {
-    return File::getU32(indexSignature);
-}
-
-LsaIndexHeader headerFromBytes(char const (&bytes)[headerSize]) {
+LsaIndexHeader readHeader(File::Class& file) {
     LsaIndexHeader header;
-    uint32_t* fields[] = {&header.signature,    &header.formatVersion,    &header.soundsCount,
-                          &header.vorbisOffset, &header.btreeMaxElements, &header.btreeRootOffset};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = File::getU32(bytes + 4 * i);
+    IndexHeader::read(file,
+                      {&header.signature, &header.formatVersion, &header.soundsCount,
+                       &header.vorbisOffset, &header.btreeMaxElements, &header.btreeRootOffset});
     return header;
 }
 
-void headerToBytes(LsaIndexHeader const& header, char (&bytes)[headerSize]) {
-    uint32_t const fields[] = {header.signature,        header.formatVersion,
-                               header.soundsCount,      header.vorbisOffset,
-                               header.btreeMaxElements, header.btreeRootOffset};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        File::putU32(bytes + 4 * i, fields[i]);
-}
-
-LsaIndexHeader readHeader(File::Class& file) {
-    char bytes[headerSize];
-    file.rewind();
-    file.read(bytes, headerSize);
-    return headerFromBytes(bytes);
+void writeHeader(File::Class& file, LsaIndexHeader const& header) {
+    IndexHeader::write(file,
+                       {header.signature, header.formatVersion, header.soundsCount,
+                        header.vorbisOffset, header.btreeMaxElements, header.btreeRootOffset});
 }
 
 // One sound of the archive's table.
@@ -187,30 +173,13 @@ bool hasSignature(std::string const& name) {
            std::memcmp(bytes, archiveSignature, sizeof bytes) == 0;
 }
 
-// The index file can serve as it is: newer than the archive, and with our
-// signature and format version.
-bool indexIsCurrent(std::vector<std::string> const& dictionaryFiles, std::string const& indexFile) {
-    if (Dictionary::needToRebuildIndex(dictionaryFiles, indexFile))
-        return false;
-    try {
-        File::Class idx(indexFile, "rb");
-        char bytes[headerSize];
-        if (idx.readRecords(bytes, 1, headerSize) != headerSize)
-            return false;
-        LsaIndexHeader const header = headerFromBytes(bytes);
-        return header.signature == signatureWord() && header.formatVersion == currentFormatVersion;
-    } catch (File::Ex const&) {
-        return false;
-    }
-}
-
 void buildIndexFile(std::string const& archiveName, std::string const& indexFile,
                     Dictionary::Initializing& initializing) {
     initializing.indexingDictionary(FsEncoding::basename(archiveName));
 
     File::Class idx(indexFile, "wb");
-    char bytes[headerSize] = {};
-    idx.write(bytes, headerSize);
+    char const placeholder[headerSize] = {};
+    idx.write(placeholder, headerSize);
 
     File::Class archive(archiveName, "rb");
     archive.seek(sizeof archiveSignature);
@@ -236,14 +205,11 @@ void buildIndexFile(std::string const& archiveName, std::string const& indexFile
         throw exInvalidData();
 
     BtreeIndexing::IndexInfo const info = BtreeIndexing::buildIndex(indexedWords, idx);
-    header.signature = signatureWord();
+    header.signature = IndexHeader::signatureWord(indexSignature);
     header.formatVersion = currentFormatVersion;
     header.btreeMaxElements = info.btreeMaxElements;
     header.btreeRootOffset = info.rootOffset;
-
-    headerToBytes(header, bytes);
-    idx.rewind();
-    idx.write(bytes, headerSize);
+    writeHeader(idx, header);
     // Closed here rather than by the destructor, so that a failed last write
     // (a full disk) fails this archive instead of leaving a bad index.
     idx.close();
@@ -463,7 +429,9 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> c
             std::string const id = Dictionary::makeDictionaryId(dictionaryFiles);
             std::string const indexFile = indicesDir + id;
 
-            if (!indexIsCurrent(dictionaryFiles, indexFile))
+            if (!IndexHeader::isCurrent(dictionaryFiles, indexFile, headerSize,
+                                        IndexHeader::signatureWord(indexSignature),
+                                        currentFormatVersion))
                 buildIndexFile(archiveName, indexFile, initializing);
 
             dictionaries.push_back(std::make_shared<LsaDictionary>(id, indexFile, dictionaryFiles));

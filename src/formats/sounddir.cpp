@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <set>
@@ -16,6 +15,7 @@
 #include "dictionary/file.h"
 #include "dictionary/filetype.h"
 #include "dictionary/mutex.h"
+#include "formats/indexheader.h"
 #include "formats/soundarticle.h"
 #include "text/wstring_qt.h"
 
@@ -54,32 +54,18 @@ struct SoundDirIndexHeader {
     uint32_t btreeRootOffset = 0;
 };
 
-uint32_t signatureWord() {
-    return File::getU32(indexSignature);
-}
-
-SoundDirIndexHeader headerFromBytes(char const (&bytes)[headerSize]) {
+SoundDirIndexHeader readHeader(File::Class& file) {
     SoundDirIndexHeader header;
-    uint32_t* fields[] = {&header.signature,    &header.formatVersion,    &header.soundsCount,
-                          &header.chunksOffset, &header.btreeMaxElements, &header.btreeRootOffset};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = File::getU32(bytes + 4 * i);
+    IndexHeader::read(file,
+                      {&header.signature, &header.formatVersion, &header.soundsCount,
+                       &header.chunksOffset, &header.btreeMaxElements, &header.btreeRootOffset});
     return header;
 }
 
-void headerToBytes(SoundDirIndexHeader const& header, char (&bytes)[headerSize]) {
-    uint32_t const fields[] = {header.signature,        header.formatVersion,
-                               header.soundsCount,      header.chunksOffset,
-                               header.btreeMaxElements, header.btreeRootOffset};
-    for (size_t i = 0; i < std::size(fields); ++i)
-        File::putU32(bytes + 4 * i, fields[i]);
-}
-
-SoundDirIndexHeader readHeader(File::Class& file) {
-    char bytes[headerSize];
-    file.rewind();
-    file.read(bytes, headerSize);
-    return headerFromBytes(bytes);
+void writeHeader(File::Class& file, SoundDirIndexHeader const& header) {
+    IndexHeader::write(file,
+                       {header.signature, header.formatVersion, header.soundsCount,
+                        header.chunksOffset, header.btreeMaxElements, header.btreeRootOffset});
 }
 
 // Whether the canonical `path` is `folder` (canonical) or lies below it.
@@ -147,30 +133,13 @@ void FolderWalk::addSound(QFileInfo const& file) {
     ++soundsCount;
 }
 
-// The index file can serve as it is: newer than the folder, and with our
-// signature and format version.
-bool indexIsCurrent(std::vector<std::string> const& dictionaryFiles, std::string const& indexFile) {
-    if (Dictionary::needToRebuildIndex(dictionaryFiles, indexFile))
-        return false;
-    try {
-        File::Class idx(indexFile, "rb");
-        char bytes[headerSize];
-        if (idx.readRecords(bytes, 1, headerSize) != headerSize)
-            return false;
-        SoundDirIndexHeader const header = headerFromBytes(bytes);
-        return header.signature == signatureWord() && header.formatVersion == currentFormatVersion;
-    } catch (File::Ex const&) {
-        return false;
-    }
-}
-
 void buildIndexFile(Config::SoundDir const& soundDir, std::string const& indexFile,
                     Dictionary::Initializing& initializing) {
     initializing.indexingDictionary(soundDir.name.toUtf8().toStdString());
 
     File::Class idx(indexFile, "wb");
-    char bytes[headerSize] = {};
-    idx.write(bytes, headerSize);
+    char const placeholder[headerSize] = {};
+    idx.write(placeholder, headerSize);
 
     BtreeIndexing::IndexedWords indexedWords;
     ChunkedStorage::Writer chunks(idx);
@@ -181,14 +150,11 @@ void buildIndexFile(Config::SoundDir const& soundDir, std::string const& indexFi
     header.soundsCount = walk.soundsCount;
     header.chunksOffset = chunks.finish();
     BtreeIndexing::IndexInfo const info = BtreeIndexing::buildIndex(indexedWords, idx);
-    header.signature = signatureWord();
+    header.signature = IndexHeader::signatureWord(indexSignature);
     header.formatVersion = currentFormatVersion;
     header.btreeMaxElements = info.btreeMaxElements;
     header.btreeRootOffset = info.rootOffset;
-
-    headerToBytes(header, bytes);
-    idx.rewind();
-    idx.write(bytes, headerSize);
+    writeHeader(idx, header);
     // Closed here rather than by the destructor, so that a failed last write
     // (a full disk) is raised instead of leaving a bad index.
     idx.close();
@@ -329,7 +295,9 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& s
         std::string const id = Dictionary::makeDictionaryId({canonical, "SoundDir"});
         std::string const indexFile = indicesDir + id;
 
-        if (!indexIsCurrent(dictionaryFiles, indexFile))
+        if (!IndexHeader::isCurrent(dictionaryFiles, indexFile, headerSize,
+                                    IndexHeader::signatureWord(indexSignature),
+                                    currentFormatVersion))
             buildIndexFile(soundDir, indexFile, initializing);
 
         dictionaries.push_back(std::make_shared<SoundDirDictionary>(

@@ -16,6 +16,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "dictionary/audiolink.h"
 
 namespace LsaFixture {
 
@@ -128,6 +131,19 @@ inline QByteArray wavFile(uint16_t channels, uint32_t rate, QByteArray const& pc
            littleEndian16(1) + littleEndian16(channels) + littleEndian32(rate) +
            littleEndian32(rate * channels * 2) + littleEndian16(uint16_t(channels * 2)) +
            littleEndian16(16) + "data" + littleEndian32(uint32_t(pcm.size())) + pcm;
+}
+
+// One row of the play table of the sound dictionaries, built from its
+// description: `address` as it stands in the link (percent-encoded) and
+// `headword` as shown (HTML-escaped).
+inline QByteArray playRow(std::string const& id, QByteArray const& address,
+                          QByteArray const& headword) {
+    std::string const ref = "\"lxau://" + id + "/" + address.toStdString() + "\"";
+    return QByteArray::fromStdString("<tr>" + addAudioLink(ref, id) + "<td><a href=" + ref +
+                                     "><img src=\"qrcx://localhost/icons/playsound.png\" "
+                                     "border=\"0\" alt=\"Play\"/></a></td><td><a href=" +
+                                     ref + ">") +
+           headword + "</a></td></tr>";
 }
 
 inline bool haveTools(QStringList const& tools) {

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "dictionary/audiolink.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/file.h"
 #include "formats/lsa.h"
@@ -75,18 +74,6 @@ private:
 
 QByteArray archiveOf(QList<Entry> const& entries) {
     return LsaFixture::archive(entries, LsaFixture::fakeStream);
-}
-
-// One row of the play table, built from its description: the address is
-// given already percent-encoded and the headword already escaped.
-QByteArray playRow(std::string const& id, QByteArray const& encodedPath,
-                   QByteArray const& escapedHeadword) {
-    std::string const ref = "\"lxau://" + id + "/" + encodedPath.toStdString() + "\"";
-    return QByteArray::fromStdString("<tr>" + addAudioLink(ref, id) + "<td><a href=" + ref +
-                                     "><img src=\"qrcx://localhost/icons/playsound.png\" "
-                                     "border=\"0\" alt=\"Play\"/></a></td><td><a href=" +
-                                     ref + ">") +
-           escapedHeadword + "</a></td></tr>";
 }
 
 QByteArray playTable(QList<QByteArray> const& rows) {
@@ -357,13 +344,15 @@ void TestLsa::articleListsWordThenAlternates() {
     // The word's own sounds come first, in the order of their folded names
     // and equal ones as stored; then those of the alternates.
     QCOMPARE(TestSupport::articleOf(dictionary, L"colour", {L"color"}),
-             playTable({playRow(id, "colour", "colour"), playRow(id, "Colour", "Colour"),
-                        playRow(id, "color", "color")}));
-    QCOMPARE(TestSupport::articleOf(dictionary, L"BANK", {L"shore", L"bank"}),
-             playTable({playRow(id, "Bank", "Bank"), playRow(id, "bank", "bank"),
-                        playRow(id, "shore", "shore")}));
+             playTable({LsaFixture::playRow(id, "colour", "colour"),
+                        LsaFixture::playRow(id, "Colour", "Colour"),
+                        LsaFixture::playRow(id, "color", "color")}));
+    QCOMPARE(
+        TestSupport::articleOf(dictionary, L"BANK", {L"shore", L"bank"}),
+        playTable({LsaFixture::playRow(id, "Bank", "Bank"), LsaFixture::playRow(id, "bank", "bank"),
+                   LsaFixture::playRow(id, "shore", "shore")}));
     QCOMPARE(TestSupport::articleOf(dictionary, L"nothing", {L"shore"}),
-             playTable({playRow(id, "shore", "shore")}));
+             playTable({LsaFixture::playRow(id, "shore", "shore")}));
 }
 
 void TestLsa::articleEncodesNames_data() {
@@ -392,7 +381,7 @@ void TestLsa::articleEncodesNames() {
     sptr<Dictionary::Class> const dictionary = folder.loadOne("words.lsa");
     QVERIFY(dictionary);
     QCOMPARE(TestSupport::articleOf(dictionary, name.toStdWString()),
-             playTable({playRow(dictionary->getId(), encodedPath, escapedHeadword)}));
+             playTable({LsaFixture::playRow(dictionary->getId(), encodedPath, escapedHeadword)}));
 }
 
 void TestLsa::articleOfUnknownWordHasNoData() {

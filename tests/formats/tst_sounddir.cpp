@@ -14,42 +14,26 @@
 #include <set>
 
 #include "config/config.h"
-#include "dictionary/audiolink.h"
 #include "dictionary/btreeidx.h"
 #include "dictionary/chunkedstorage.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/file.h"
 #include "formats/sounddir.h"
 
+#include "formats/lsa_fixture.h"
 #include "support/outputcapture.h"
 #include "support/requests.h"
 
 namespace {
 
+using LsaFixture::littleEndian32;
+using LsaFixture::playRow;
+using LsaFixture::readFile;
 using TestSupport::dataOf;
 using TestSupport::RecordingInitializing;
 
 std::string local(QString const& name) {
     return QFile::encodeName(name).toStdString();
-}
-
-QByteArray littleEndian32(uint32_t value) {
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char(value >> (8 * i));
-    return bytes;
-}
-
-uint32_t readLittleEndian32(QByteArray const& bytes, qsizetype at) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | uint8_t(bytes[at + i]);
-    return value;
-}
-
-QByteArray readFile(QString const& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void setModificationTime(QString const& name, time_t seconds) {
@@ -108,16 +92,6 @@ private:
     QTemporaryDir dir;
 };
 
-// One row of the play table, built from its description.
-QByteArray playRow(std::string const& id, QByteArray const& address, QByteArray const& headword) {
-    std::string const ref = "\"lxau://" + id + "/" + address.toStdString() + "\"";
-    return QByteArray::fromStdString("<tr>" + addAudioLink(ref, id) + "<td><a href=" + ref +
-                                     "><img src=\"qrcx://localhost/icons/playsound.png\" "
-                                     "border=\"0\" alt=\"Play\"/></a></td><td><a href=" +
-                                     ref + ">") +
-           headword + "</a></td></tr>";
-}
-
 struct Row {
     QByteArray html;
     QByteArray address;
@@ -156,7 +130,8 @@ QByteArray storedPath(QString const& indexFile, uint32_t address) {
     File::Class file(local(indexFile), "rb");
     char header[24];
     file.read(header, sizeof header);
-    ChunkedStorage::Reader reader(file, readLittleEndian32(QByteArray(header, 24), 12));
+    ChunkedStorage::Reader reader(file,
+                                  LsaFixture::readLittleEndian(QByteArray(header, 24), 12, 4));
     std::vector<char> chunk;
     return QByteArray(reader.getBlock(address, chunk));
 }
@@ -439,7 +414,7 @@ void TestSoundDir::damagedIndexReportsErrors() {
     // store's 4096-byte pad) and in the tree's root, leaving the header.
     QFile index(folder.indexFile());
     QVERIFY(index.open(QIODevice::ReadWrite));
-    uint32_t const root = readLittleEndian32(index.readAll(), 20);
+    uint32_t const root = LsaFixture::readLittleEndian(index.readAll(), 20, 4);
     index.seek(24 + 4096 + 8);
     index.write(QByteArray(4, '\x55'));
     index.seek(root + 8);
