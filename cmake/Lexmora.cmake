@@ -40,8 +40,12 @@ function(lexmora_add_test name)
     set_property(GLOBAL PROPERTY LEXMORA_NEXT_XVFB_DISPLAY ${next})
     add_test(NAME ${name}
       COMMAND xvfb-run -a -n ${display} -s "${ARG_XVFB}" $<TARGET_FILE:${name}>)
+    # A session bus address that leads nowhere, so that no GUI test reaches
+    # the desktop bus of whoever runs it; without any address, the toolkit's
+    # D-Bus clients try to find a bus for the test's display, and
+    # LeakSanitizer reports what libdbus keeps of that attempt.
     set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ARG_ENVIRONMENT}")
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/lexmora-test-bus;${ARG_ENVIRONMENT}")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

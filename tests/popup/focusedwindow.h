@@ -61,6 +61,13 @@ public:
         return XKeysymToKeycode(display, XStringToKeysym(name.toLatin1().constData()));
     }
 
+    // Grabs the key, as a desktop's own shortcuts do, until this client goes.
+    void grabKey(QString const& name, unsigned modifiers) {
+        XGrabKey(display, keyCode(name), modifiers, DefaultRootWindow(display), True, GrabModeAsync,
+                 GrabModeAsync);
+        XSync(display, False);
+    }
+
     // Whether Caps Lock or Num Lock is on.
     bool isLocked(QString const& lockKey) const {
         XkbStateRec state;

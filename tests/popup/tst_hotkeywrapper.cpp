@@ -37,6 +37,7 @@ private slots:
     void keysWithoutXKeyCodeAreRefused_data();
     void keysWithoutXKeyCodeAreRefused();
     void destroyingWhileAwaitingSecondStrokeReleasesEveryGrab();
+    void keyGrabbedByAnotherClientStillFires();
     void monitorsRegisterWithTheApplication();
 
 private:
@@ -301,6 +302,24 @@ void tst_HotkeyWrapper::destroyingWhileAwaitingSecondStrokeReleasesEveryGrab() {
 
     QVERIFY(TestSupport::xdotool({"key", "ctrl+c", "ctrl+alt+x"}));
     QCOMPARE(focused->takePresses(), keyCodes({"c", "c", "x"}));
+}
+
+// Desktops grab keys of their own; the server then refuses our grab, which
+// must not end the program. The monitor still sees the key and fires.
+void tst_HotkeyWrapper::keyGrabbedByAnotherClientStillFires() {
+    FocusedWindow desktop;
+    QVERIFY(desktop.isOpen());
+    desktop.grabKey("x", ControlMask | Mod1Mask);
+
+    std::unique_ptr<HotkeyWrapper> const monitor = makeMonitor({"Ctrl+Alt+X"});
+    QVERIFY(monitor);
+    QSignalSpy activated(monitor.get(), &HotkeyWrapper::hotkeyActivated);
+    focused->focus();
+    focused->takePresses();
+    QVERIFY(press("ctrl+alt+x"));
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(desktop.takePresses(), keyCodes({"x"}));
+    QCOMPARE(focused->takePresses(), QList<quint32>{});
 }
 
 void tst_HotkeyWrapper::monitorsRegisterWithTheApplication() {
