@@ -387,21 +387,35 @@ void DslScanner::replaceUndecodable(wchar_t* out, size_t codeUnit) {
 
 // ----- Headword and text helpers -------------------------------------------
 
-void expandTildes(std::wstring& str, std::wstring const& tildeReplacement) {
+namespace {
+
+// `str` rewritten character by character: escapes (a backslash and the
+// character after it) are copied as they stand, every other character is
+// handed to `rewrite` (character, the result so far).
+template <typename Rewrite>
+std::wstring rewriteUnescaped(std::wstring const& str, Rewrite rewrite) {
     std::wstring result;
     result.reserve(str.size());
     for (size_t x = 0; x < str.size(); ++x) {
-        wchar_t const c = str[x];
-        if (c == L'\\') {
-            result += c;
+        if (str[x] == L'\\') {
+            result += str[x];
             if (x + 1 < str.size())
                 result += str[++x];
-        } else if (c == L'~')
+        } else
+            rewrite(str[x], result);
+    }
+    return result;
+}
+
+} // namespace
+
+void expandTildes(std::wstring& str, std::wstring const& tildeReplacement) {
+    str = rewriteUnescaped(str, [&](wchar_t c, std::wstring& result) {
+        if (c == L'~')
             result += tildeReplacement;
         else
             result += c;
-    }
-    str.swap(result);
+    });
 }
 
 void unescapeDsl(std::wstring& str) {
@@ -418,18 +432,11 @@ void unescapeDsl(std::wstring& str) {
 }
 
 void processUnsortedParts(std::wstring& str, bool removeParts) {
-    std::wstring result;
-    result.reserve(str.size());
     size_t depth = 0;
-    size_t partStart = 0; // in result: where the outermost open part began
+    size_t partStart = 0; // in the result: where the outermost open part began
 
-    for (size_t x = 0; x < str.size(); ++x) {
-        wchar_t const c = str[x];
-        if (c == L'\\') {
-            result += c;
-            if (x + 1 < str.size())
-                result += str[++x];
-        } else if (c == L'{') {
+    std::wstring result = rewriteUnescaped(str, [&](wchar_t c, std::wstring& result) {
+        if (c == L'{') {
             if (removeParts) {
                 if (depth == 0)
                     partStart = result.size();
@@ -439,18 +446,18 @@ void processUnsortedParts(std::wstring& str, bool removeParts) {
         } else if (c == L'}') {
             if (depth == 0) {
                 fprintf(stderr, "Warning: an unmatched closing brace was encountered.\n");
-                continue;
+                return;
             }
             --depth;
             if (!removeParts)
-                continue;
+                return;
             if (depth == 0)
                 result.resize(partStart);
             else
                 result += c;
         } else
             result += c;
-    }
+    });
 
     if (removeParts && depth) {
         fprintf(stderr, "Warning: unclosed brace(s) encountered.\n");
