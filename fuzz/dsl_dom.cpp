@@ -1,7 +1,8 @@
 // The DSL markup parser over an arbitrary article body. The first byte of the
 // input says how the rest becomes text: UTF-8 (undecodable bytes replaced),
 // or raw 32-bit characters of any value. The tree is then rendered as text,
-// copied and compared, and must be no deeper than the parser's bound.
+// copied and compared, and must be no deeper than the parser's bound (the
+// root, the tags and a link inside the innermost tag).
 
 #include <QString>
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     }
 
     Dsl::Details::ArticleDom const dom(text);
-    if (depthOf(dom.root) > Dsl::Details::maxTagDepth + 1)
+    if (depthOf(dom.root) > Dsl::Details::maxTagDepth + 2)
         abort();
     std::wstring const rendered = dom.root.renderAsText();
     Dsl::Details::ArticleDom::Node const copy = dom.root;

@@ -142,7 +142,8 @@ private:
 inline constexpr size_t maxHeadwordVariants = 1024;
 // ... and they hold at most this many characters together (beyond the first).
 inline constexpr size_t maxHeadwordVariantsLength = size_t(1) << 22;
-// Tags nested deeper than this are kept as text (ArticleDom).
+// Tags nested deeper than this are kept as text (ArticleDom); a link inside
+// the innermost tag adds one level more.
 inline constexpr size_t maxTagDepth = 100;
 
 // Replaces every "~" that is not escaped by `tildeReplacement`; escaped

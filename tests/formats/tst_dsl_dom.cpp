@@ -202,6 +202,12 @@ void TestDslDom::tagsNestAtMostToTheBound() {
     QCOMPARE(warnings, "Warning: tags nested deeper than " + QByteArray::number(qulonglong(bound)) +
                            " levels are kept as text.\n" + unclosed(int(bound)));
 
+    // A link inside the innermost tag is still a link, one level deeper.
+    OutputCapture linkErrors(stderr);
+    ArticleDom const linkDom((QString("[i]").repeated(int(bound)) + "<<w>>").toStdWString());
+    linkErrors.text();
+    QCOMPARE(depthOf(linkDom.root), bound + 2);
+
     // A margin tag at the bound still closes the open margin first.
     QString const margins = QString("[b]").repeated(int(bound) - 1) + "[m1]a[m2]b";
     OutputCapture quiet(stderr);
