@@ -385,6 +385,47 @@ void DslScanner::replaceUndecodable(wchar_t* out, size_t codeUnit) {
     }
 }
 
+std::wstring decodeDslText(DslEncoding encoding, char const* data, size_t size) {
+    size_t const codeUnit = encoding == Utf16LE || encoding == Utf16BE ? 2 : 1;
+    DslIconv converter(encoding);
+    // No code unit gives more than one wide character; a few spare places
+    // for any that would.
+    std::wstring result(size + 16, L'\0');
+    size_t used = 0;
+    void const* in = data;
+    size_t inLeft = size;
+
+    while (inLeft) {
+        void* out = result.data() + used;
+        size_t outLeft = (result.size() - used) * sizeof(wchar_t);
+        size_t const room = outLeft;
+        bool invalid = false;
+        Iconv::Result outcome = Iconv::Done;
+        try {
+            outcome = converter.convert(in, inLeft, out, outLeft);
+        } catch (Iconv::exIncorrectSeq const&) {
+            invalid = true;
+        }
+        used += (room - outLeft) / sizeof(wchar_t);
+        if (!invalid && outcome == Iconv::Done)
+            break;
+        if (!invalid && outcome == Iconv::OutputFull) {
+            result.resize(result.size() * 2);
+            continue;
+        }
+        // An invalid sequence, or one that the end of the data cuts off.
+        if (used == result.size())
+            result.resize(result.size() * 2);
+        result[used++] = replacementCharacter;
+        size_t const skipped = std::min(codeUnit, inLeft);
+        in = static_cast<char const*>(in) + skipped;
+        inLeft -= skipped;
+        converter.reinit(encoding);
+    }
+    result.resize(used);
+    return result;
+}
+
 // ----- Headword and text helpers -------------------------------------------
 
 namespace {
@@ -641,12 +682,11 @@ bool isDecimalDigit(wchar_t ch) {
     return ch >= L'0' && ch <= L'9';
 }
 
-// "m" and one decimal digit: a margin tag.
+} // namespace
+
 bool isMarginTag(std::wstring const& name) {
     return name.size() == 2 && name[0] == L'm' && isDecimalDigit(name[1]);
 }
-
-} // namespace
 
 std::wstring ArticleDom::Node::renderAsText() const {
     if (!tagNode)

@@ -138,6 +138,11 @@ private:
     bool warnedAboutUndecodable;
 };
 
+// The whole of `data` in `encoding` as wide characters, every undecodable
+// code unit (and a sequence cut off at the end) read as U+FFFD. Throws
+// nothing but std::bad_alloc and Iconv::exCantInit.
+std::wstring decodeDslText(DslEncoding encoding, char const* data, size_t size);
+
 // A headword yields at most this many spellings (expandOptionalParts).
 inline constexpr size_t maxHeadwordVariants = 1024;
 // ... and they hold at most this many characters together (beyond the first).
@@ -170,6 +175,9 @@ void expandOptionalParts(std::wstring const& str, std::vector<std::wstring>& res
 // The language id of a language name of a DSL header ("GermanNewSpelling",
 // "English"), 0 when it names no known language.
 uint32_t dslLanguageToId(std::wstring const& name);
+
+// "m" and one decimal digit: the name of a margin tag.
+bool isMarginTag(std::wstring const& name);
 
 // The parsed markup of an article body. Malformed markup never fails: unclosed
 // tags stay open to the end, closing tags without an opening tag are warned

@@ -127,6 +127,8 @@ private slots:
     void longLinesAcrossReadBuffersStayWhole();
     void everyCopyOfTheSampleReadsTheSame_data();
     void everyCopyOfTheSampleReadsTheSame();
+    void articleTextIsDecodedWithReplacements_data();
+    void articleTextIsDecodedWithReplacements();
     void encodingNamesCoverEveryValue();
 };
 
@@ -499,6 +501,39 @@ void TestDslScanner::everyCopyOfTheSampleReadsTheSame() {
         std::wstring const decoded = Iconv::toWstring(name, raw.constData(), size_t(raw.size()));
         QCOMPARE(QString::fromStdWString(decoded), lines[i].text + "\n");
     }
+}
+
+void TestDslScanner::articleTextIsDecodedWithReplacements_data() {
+    QTest::addColumn<DslEncoding>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QString const bad(QChar(0xFFFD));
+    QTest::newRow("Latin") << Dsl::Details::Windows1252 << QByteArray("caf\xE9") << "café";
+    QTest::newRow("undefined in Latin") << Dsl::Details::Windows1252
+                                        << QByteArray("a\x81\x8D"
+                                                      "b")
+                                        << "a" + bad + bad + "b";
+    QTest::newRow("invalid UTF-8") << Dsl::Details::Utf8
+                                   << QByteArray("\xFF"
+                                                 "a\xC3\xA4\xC3")
+                                   << bad + "aä" + bad;
+    QTest::newRow("UTF-16LE with a lone surrogate and an odd byte")
+        << Dsl::Details::Utf16LE << utf16le("a" + QString(QChar(0xDC00)) + "b") + "x"
+        << "a" + bad + "b" + bad;
+    QTest::newRow("UTF-16BE pair")
+        << Dsl::Details::Utf16BE << utf16be(QString::fromUcs4(U"\U0001F34E")) << "🍎";
+    QTest::newRow("empty") << Dsl::Details::Utf8 << QByteArray() << "";
+}
+
+void TestDslScanner::articleTextIsDecodedWithReplacements() {
+    QFETCH(DslEncoding, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    std::wstring const decoded =
+        Dsl::Details::decodeDslText(encoding, bytes.constData(), size_t(bytes.size()));
+    QCOMPARE(QString::fromStdWString(decoded), text);
 }
 
 void TestDslScanner::encodingNamesCoverEveryValue() {
