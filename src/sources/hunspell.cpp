@@ -106,7 +106,8 @@ private:
 };
 
 // What the three requests share: the dictionary, kept alive until the
-// request is destroyed, and the word as asked.
+// request is destroyed, the word as asked, and a job that does its work
+// unless the request was cancelled before the job started.
 template <class Base>
 class HunspellRequest : public Base {
 public:
@@ -114,7 +115,16 @@ public:
         : dict(std::move(dict_))
         , word(word_) {}
 
+    void run() {
+        if (!this->isCancelled())
+            work();
+        this->finish();
+    }
+
 protected:
+    // Looks the word up and stores what it finds.
+    virtual void work() = 0;
+
     sptr<HunspellDictionary> const dict;
     std::wstring const word;
 };
@@ -124,14 +134,8 @@ class HunspellPrefixMatchRequest : public HunspellRequest<Dictionary::PoolWordSe
 public:
     using HunspellRequest::HunspellRequest;
 
-    void run() {
-        if (!isCancelled())
-            check();
-        finish();
-    }
-
 private:
-    void check() {
+    void work() override {
         std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
         if (trimmed.empty() || containsWhitespace(trimmed))
             return;
@@ -150,14 +154,8 @@ class HunspellHeadwordsRequest : public HunspellRequest<Dictionary::PoolWordSear
 public:
     using HunspellRequest::HunspellRequest;
 
-    void run() {
-        if (!isCancelled())
-            findStems();
-        finish();
-    }
-
 private:
-    void findStems() {
+    void work() override {
         std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
         if (containsWhitespace(trimmed))
             return;
@@ -197,14 +195,8 @@ class HunspellArticleRequest : public HunspellRequest<Dictionary::PoolDataReques
 public:
     using HunspellRequest::HunspellRequest;
 
-    void run() {
-        if (!isCancelled())
-            suggest();
-        finish();
-    }
-
 private:
-    void suggest() {
+    void work() override {
         std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
         if (containsWhitespace(trimmed))
             return;
@@ -218,8 +210,8 @@ private:
                 return;
             std::string article =
                 "<div class=\"lxspellsuggestion\">" +
-                Html::escape(
-                    QCoreApplication::translate("Hunspell", "Spelling suggestions: ").toStdString());
+                Html::escape(QCoreApplication::translate("Hunspell", "Spelling suggestions: ")
+                                 .toStdString());
             std::wstring const reference = Folding::applySimpleCaseOnly(word);
             for (size_t i = 0; i < suggestions.size(); ++i) {
                 std::wstring const suggestion =
@@ -265,7 +257,9 @@ bool isRegionSeparator(QChar ch) {
 // the id itself when it names no known language.
 QString displayNameOf(QString const& dictId) {
     bool const hasRegion = dictId.size() > 2 && isRegionSeparator(dictId[2]);
-    QString const language = (hasRegion ? dictId.left(2) : dictId.size() > 2 ? QString() : dictId)
+    QString const language = (hasRegion           ? dictId.left(2)
+                              : dictId.size() > 2 ? QString()
+                                                  : dictId)
                                  .toLower();
     QString languageName;
     if (language.size() == 2)
@@ -292,9 +286,8 @@ std::vector<DataFiles> findDataFiles(QString const& path) {
     if (path.isEmpty())
         return result;
 
-    QFileInfoList const affixFiles =
-        QDir(path).entryInfoList({QStringLiteral("*.aff"), QStringLiteral("*.AFF")}, QDir::Files,
-                                 QDir::Unsorted);
+    QFileInfoList const affixFiles = QDir(path).entryInfoList(
+        {QStringLiteral("*.aff"), QStringLiteral("*.AFF")}, QDir::Files, QDir::Unsorted);
     for (QFileInfo const& info : affixFiles) {
         QString const affFileName = info.absoluteFilePath();
         QString const stem = affFileName.chopped(3);

@@ -73,7 +73,8 @@ TransliterationDictionary::findHeadwordsForSynonym(std::wstring const& word) {
     return result;
 }
 
-std::vector<std::wstring> TransliterationDictionary::getAlternateWritings(std::wstring const& word) {
+std::vector<std::wstring>
+TransliterationDictionary::getAlternateWritings(std::wstring const& word) {
     std::wstring const source = caseSensitive ? word : Folding::applySimpleCaseOnly(word);
     std::wstring rewritten = table.transliterate(source);
     if (rewritten == source)
@@ -81,8 +82,8 @@ std::vector<std::wstring> TransliterationDictionary::getAlternateWritings(std::w
     return {std::move(rewritten)};
 }
 
-sptr<Dictionary::DataRequest> TransliterationDictionary::getArticle(std::wstring const&,
-                                                                    std::vector<std::wstring> const&) {
+sptr<Dictionary::DataRequest>
+TransliterationDictionary::getArticle(std::wstring const&, std::vector<std::wstring> const&) {
     return std::make_shared<Dictionary::DataRequestInstant>(false);
 }
 
