@@ -68,10 +68,6 @@ bool containsWhitespace(std::wstring const& word) {
     return std::any_of(word.begin(), word.end(), Folding::isWhitespace);
 }
 
-void reportConversionError(Iconv::Ex const& e) {
-    std::printf("Hunspell: charset convertion error, no processing's done: %s\n", e.what());
-}
-
 class HunspellDictionary : public Dictionary::Class {
 public:
     // `files` are the affix file and the word list, in the file-system
@@ -106,8 +102,11 @@ private:
 };
 
 // What the three requests share: the dictionary, kept alive until the
-// request is destroyed, the word as asked, and a job that does its work
-// unless the request was cancelled before the job started.
+// request is destroyed, the word as asked, and a job that trims the word and
+// hands it to work() under the dictionary's lock, unless the request was
+// cancelled before the job started or the word has blanks inside. A word
+// that the dictionary's encoding cannot hold ends the work with a line on
+// the standard output; what was found until then stays.
 template <class Base>
 class HunspellRequest : public Base {
 public:
@@ -117,16 +116,30 @@ public:
 
     void run() {
         if (!this->isCancelled())
-            work();
+            lookUp();
         this->finish();
     }
 
 protected:
-    // Looks the word up and stores what it finds.
-    virtual void work() = 0;
+    // Looks `trimmed` up and stores what it finds; called holding the
+    // dictionary's lock.
+    virtual void work(std::wstring const& trimmed) = 0;
 
     sptr<HunspellDictionary> const dict;
     std::wstring const word;
+
+private:
+    void lookUp() {
+        std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
+        if (containsWhitespace(trimmed))
+            return;
+        try {
+            Mutex::Lock lock(dict->hunspellMutex);
+            work(trimmed);
+        } catch (Iconv::Ex const& e) {
+            std::printf("Hunspell: charset convertion error, no processing's done: %s\n", e.what());
+        }
+    }
 };
 
 // The spelling checker's opinion: a word it accepts comes back, speculative.
@@ -135,17 +148,9 @@ public:
     using HunspellRequest::HunspellRequest;
 
 private:
-    void work() override {
-        std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
-        if (trimmed.empty() || containsWhitespace(trimmed))
-            return;
-        try {
-            Mutex::Lock lock(dict->hunspellMutex);
-            if (dict->hunspell.spell(encodeToHunspell(dict->hunspell, trimmed)))
-                addMatch(Dictionary::WordMatch(trimmed, 1));
-        } catch (Iconv::Ex const& e) {
-            reportConversionError(e);
-        }
+    void work(std::wstring const& trimmed) override {
+        if (!trimmed.empty() && dict->hunspell.spell(encodeToHunspell(dict->hunspell, trimmed)))
+            addMatch(Dictionary::WordMatch(trimmed, 1));
     }
 };
 
@@ -155,37 +160,27 @@ public:
     using HunspellRequest::HunspellRequest;
 
 private:
-    void work() override {
-        std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
-        if (containsWhitespace(trimmed))
+    void work(std::wstring const& trimmed) override {
+        std::vector<std::string> const lines =
+            dict->hunspell.analyze(encodeToHunspell(dict->hunspell, trimmed));
+        if (lines.empty())
             return;
-        try {
-            Mutex::Lock lock(dict->hunspellMutex);
-            std::vector<std::string> const lines =
-                dict->hunspell.analyze(encodeToHunspell(dict->hunspell, trimmed));
-            if (lines.empty())
-                return;
-            std::wstring const reference = Folding::applySimpleCaseOnly(word);
-            // The "st:" field of an analysis line, up to the blank before the
-            // next two-letter field: a stem with blanks in it comes whole.
-            QRegularExpression const stemField(
-                QStringLiteral("^\\s*st:(((\\s+(?!\\w{2}:))|\\S+)+)"),
-                QRegularExpression::UseUnicodePropertiesOption);
-            for (std::string const& line : lines) {
-                QString const text =
-                    lx::toQString(decodeFromHunspell(dict->hunspell, line.c_str()));
-                std::printf(">>>Sugg: %s\n", text.toLocal8Bit().constData());
-                QRegularExpressionMatch const match = stemField.match(text);
-                if (!match.hasMatch())
-                    continue;
-                std::wstring const stem = lx::toWString(match.captured(1));
-                if (Folding::applySimpleCaseOnly(stem) == reference)
-                    continue;
-                std::printf(">>>>>Alt: %s\n", match.captured(1).toLocal8Bit().constData());
-                addMatch(Dictionary::WordMatch(stem, 0));
-            }
-        } catch (Iconv::Ex const& e) {
-            reportConversionError(e);
+        std::wstring const reference = Folding::applySimpleCaseOnly(word);
+        // The "st:" field of an analysis line, up to the blank before the
+        // next two-letter field: a stem with blanks in it comes whole.
+        QRegularExpression const stemField(QStringLiteral("^\\s*st:(((\\s+(?!\\w{2}:))|\\S+)+)"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+        for (std::string const& line : lines) {
+            QString const text = lx::toQString(decodeFromHunspell(dict->hunspell, line.c_str()));
+            std::printf(">>>Sugg: %s\n", text.toLocal8Bit().constData());
+            QRegularExpressionMatch const match = stemField.match(text);
+            if (!match.hasMatch())
+                continue;
+            std::wstring const stem = lx::toWString(match.captured(1));
+            if (Folding::applySimpleCaseOnly(stem) == reference)
+                continue;
+            std::printf(">>>>>Alt: %s\n", match.captured(1).toLocal8Bit().constData());
+            addMatch(Dictionary::WordMatch(stem, 0));
         }
     }
 };
@@ -196,40 +191,32 @@ public:
     using HunspellRequest::HunspellRequest;
 
 private:
-    void work() override {
-        std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
-        if (containsWhitespace(trimmed))
+    void work(std::wstring const& trimmed) override {
+        std::string const encoded = encodeToHunspell(dict->hunspell, trimmed);
+        if (dict->hunspell.spell(encoded))
             return;
-        try {
-            Mutex::Lock lock(dict->hunspellMutex);
-            std::string const encoded = encodeToHunspell(dict->hunspell, trimmed);
-            if (dict->hunspell.spell(encoded))
+        std::vector<std::string> const suggestions = dict->hunspell.suggest(encoded);
+        if (suggestions.empty())
+            return;
+        std::string article =
+            "<div class=\"lxspellsuggestion\">" +
+            Html::escape(
+                QCoreApplication::translate("Hunspell", "Spelling suggestions: ").toStdString());
+        std::wstring const reference = Folding::applySimpleCaseOnly(word);
+        for (size_t i = 0; i < suggestions.size(); ++i) {
+            std::wstring const suggestion =
+                decodeFromHunspell(dict->hunspell, suggestions[i].c_str());
+            // The word differs from a correct one only in letter case:
+            // no article at all.
+            if (Folding::applySimpleCaseOnly(suggestion) == reference)
                 return;
-            std::vector<std::string> const suggestions = dict->hunspell.suggest(encoded);
-            if (suggestions.empty())
-                return;
-            std::string article =
-                "<div class=\"lxspellsuggestion\">" +
-                Html::escape(QCoreApplication::translate("Hunspell", "Spelling suggestions: ")
-                                 .toStdString());
-            std::wstring const reference = Folding::applySimpleCaseOnly(word);
-            for (size_t i = 0; i < suggestions.size(); ++i) {
-                std::wstring const suggestion =
-                    decodeFromHunspell(dict->hunspell, suggestions[i].c_str());
-                // The word differs from a correct one only in letter case:
-                // no article at all.
-                if (Folding::applySimpleCaseOnly(suggestion) == reference)
-                    return;
-                std::string const escaped = Html::escape(Utf8::encode(suggestion));
-                article += "<a href=\"bword://" + escaped + "\">" + escaped + "</a>";
-                if (i + 1 != suggestions.size())
-                    article += ", ";
-            }
-            article += "</div>";
-            appendData(article.data(), article.size());
-        } catch (Iconv::Ex const& e) {
-            reportConversionError(e);
+            std::string const escaped = Html::escape(Utf8::encode(suggestion));
+            article += "<a href=\"bword://" + escaped + "\">" + escaped + "</a>";
+            if (i + 1 != suggestions.size())
+                article += ", ";
         }
+        article += "</div>";
+        appendData(article.data(), article.size());
     }
 };
 
