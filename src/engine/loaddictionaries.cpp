@@ -126,11 +126,18 @@ void loadDictionaries(QWidget* parent, bool showInitially, Config::Class const& 
                      &Initializing::indexing);
     QEventLoop localLoop;
     QObject::connect(&loader, &QThread::finished, &localLoop, &QEventLoop::quit);
+    // The loader and its list are handed over after wait(), whose
+    // synchronisation inside the toolkit ThreadSanitizer does not see; the
+    // loader thread's last step is sending finished().
+    QObject::connect(
+        &loader, &QThread::finished, &loader, [&loader] { LX_TSAN_RELEASE(&loader); },
+        Qt::DirectConnection);
 
     // The GUI keeps painting, and the dialog hears the names, meanwhile.
     loader.start();
     localLoop.exec();
     loader.wait();
+    LX_TSAN_ACQUIRE(&loader);
 
     if (!loader.getExceptionText().empty()) {
         QMessageBox::critical(parent, LoadDictionaries::tr("Error loading dictionaries"),
