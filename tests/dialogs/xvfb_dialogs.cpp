@@ -1,19 +1,20 @@
 // The two dialogs on a real X server, driven as a person would: xdotool moves
-// the pointer, clicks and types, import takes a picture of every page. When
-// LEXMORA_SCREENSHOTS names a folder the pictures are kept there.
+// the pointer, clicks and types, import takes a picture of every page (kept
+// where LEXMORA_TEST_SCREENSHOTS names a folder).
 
 #include "config/config.h"
 #include "dialogs/preferences.h"
 #include "dialogs/sources.h"
+
+#include "modal.h"
+#include "support/desktop.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@
 #include <QTreeView>
 
 #include <memory>
+
+using TestSupport::xdotool;
 
 namespace {
 
@@ -32,26 +35,13 @@ Widget* child(QWidget* window, char const* name) {
     return widget;
 }
 
-bool run(QString const& program, QStringList const& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// Runs a shell line in the background, while the test waits in the event
-// loop (which a modal window needs to be answered).
-void later(QString const& line) {
-    QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), line});
-}
-
 QPoint centreOf(QWidget* widget, QRect const& rect) {
     return widget->mapToGlobal(rect.center());
 }
 
 void clickAt(QPoint const& point) {
-    QVERIFY(run("xdotool", {"mousemove", "--sync", QString::number(point.x()),
-                            QString::number(point.y()), "click", "1"}));
+    QVERIFY(xdotool({"mousemove", "--sync", QString::number(point.x()), QString::number(point.y()),
+                     "click", "1"}));
 }
 
 void clickOn(QWidget* widget) {
@@ -64,16 +54,20 @@ void clickTab(QTabWidget* tabs, int index) {
     QTRY_COMPARE(tabs->currentIndex(), index);
 }
 
-void typeText(QString const& text) {
-    QVERIFY(run("xdotool", {"type", "--delay", "20", text}));
+bool typeText(QString const& text) {
+    return xdotool({"type", "--delay", "20", text});
 }
 
-void pressKey(QString const& key) {
-    QVERIFY(run("xdotool", {"key", key}));
+bool pressKey(QString const& key) {
+    return xdotool({"key", key});
+}
+
+bool giveFocus(QWidget* window) {
+    return xdotool({"windowfocus", "--sync", QString::number(window->winId())});
 }
 
 void focusWindow(QWidget* window) {
-    QVERIFY(run("xdotool", {"windowfocus", "--sync", QString::number(window->winId())}));
+    QVERIFY(giveFocus(window));
     QTRY_VERIFY(window->isActiveWindow());
 }
 
@@ -100,20 +94,18 @@ void tst_XvfbDialogs::initTestCase() {
     if (QGuiApplication::platformName() != "xcb")
         QSKIP("needs an X server (run under xvfb-run)");
     for (char const* tool : {"xdotool", "import"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
+        if (!TestSupport::haveProgram(tool))
             QSKIP(qPrintable(QString("needs %1").arg(tool)));
     home = std::make_unique<QTemporaryDir>();
     qputenv("HOME", QFile::encodeName(home->path()));
-    screenshots = qEnvironmentVariable("LEXMORA_SCREENSHOTS");
-    if (screenshots.isEmpty())
-        screenshots = home->filePath("screenshots");
+    screenshots = home->filePath("screenshots");
     QVERIFY(QDir().mkpath(screenshots));
 }
 
 void tst_XvfbDialogs::screenshot(QWidget* window, QString const& name) {
     QTest::qWait(100);
     QString const file = screenshots + "/" + name + ".png";
-    QVERIFY(run("import", {"-window", QString::number(window->winId()), file}));
+    QVERIFY(TestSupport::screenshot(window->winId(), file));
     QVERIFY(QFileInfo(file).size() > 0);
 }
 
@@ -125,9 +117,10 @@ void tst_XvfbDialogs::screenshotTabs(QWidget* window, QTabWidget* tabs, QString 
     }
 }
 
-// The user opens the dialog, types an audio program, picks the caching proxy
-// type with the keyboard and presses OK. The record comes back with both,
-// and once saved the file holds them but not the proxy password.
+// The user opens the dialog, types an audio program, presses a new hotkey,
+// picks the caching proxy type with the keyboard and presses OK. The record
+// comes back with all three, and once saved the file holds them but not the
+// proxy password.
 void tst_XvfbDialogs::preferencesAcceptedThroughTheWindowReturnWhatWasTyped() {
     Config::Preferences stored;
     stored.proxyServer.enabled = true;
@@ -144,16 +137,23 @@ void tst_XvfbDialogs::preferencesAcceptedThroughTheWindowReturnWhatWasTyped() {
     auto* program = child<QLineEdit>(&dialog, "audioPlaybackProgram");
     clickOn(program);
     QTRY_VERIFY(program->hasFocus());
-    typeText("mpv --quiet");
+    QVERIFY(typeText("mpv --quiet"));
     QTRY_COMPARE(program->text(), QString("mpv --quiet"));
+
+    clickTab(tabs, 2);
+    auto* hotKey = child<QLineEdit>(&dialog, "mainWindowHotkey");
+    clickOn(hotKey);
+    QTRY_VERIFY(hotKey->hasFocus());
+    QVERIFY(pressKey("ctrl+F9"));
+    QTRY_COMPARE(hotKey->text(), QString("Ctrl+F9"));
 
     clickTab(tabs, 4);
     auto* type = child<QWidget>(&dialog, "proxyType");
     clickOn(type);
     QTest::qWait(200);
-    pressKey("Escape"); // closes the list that the click opened
+    QVERIFY(pressKey("Escape")); // closes the list that the click opened
     QTRY_VERIFY(type->hasFocus());
-    pressKey("End");
+    QVERIFY(pressKey("End"));
     screenshot(&dialog, "preferences-network-changed");
 
     clickOn(child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok));
@@ -163,6 +163,10 @@ void tst_XvfbDialogs::preferencesAcceptedThroughTheWindowReturnWhatWasTyped() {
     Config::Preferences const chosen = dialog.getPreferences();
     QCOMPARE(chosen.audioPlaybackProgram, QString("mpv --quiet"));
     QCOMPARE(chosen.proxyServer.type, 2);
+    Config::HotKey const ctrlF9(QKeySequence("Ctrl+F9"));
+    QCOMPARE(chosen.mainWindowHotkey.modifiers, ctrlF9.modifiers);
+    QCOMPARE(chosen.mainWindowHotkey.key1, ctrlF9.key1);
+    QCOMPARE(chosen.mainWindowHotkey.key2, 0);
     QCOMPARE(chosen.proxyServer.password, QString("hunter2"));
     QCOMPARE(chosen.proxyServer.host, QString("proxy.test"));
 
@@ -188,9 +192,9 @@ void tst_XvfbDialogs::preferencesCancelledThroughTheWindowChangeNothing() {
     auto* program = child<QLineEdit>(&dialog, "audioPlaybackProgram");
     clickOn(program);
     QTRY_VERIFY(program->hasFocus());
-    typeText("vlc");
+    QVERIFY(typeText("vlc"));
     QTRY_COMPARE(program->text(), QString("vlc"));
-    pressKey("Escape");
+    QVERIFY(pressKey("Escape"));
     QTRY_VERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
@@ -216,11 +220,14 @@ void tst_XvfbDialogs::sourcesPageAddsAndRemovesFoldersThroughTheWindow() {
     screenshotTabs(&page, tabs, "sources");
     clickTab(tabs, 0);
 
-    later(QString("xdotool search --sync --name 'Choose a directory' windowfocus --sync && "
-                  "sleep 0.3 && xdotool type --delay 20 '%1' && xdotool key Return")
-              .arg(dictionaries));
+    bool typed = false;
+    DialogTests::Pending const chooser =
+        DialogTests::whenModal<QFileDialog>([&typed, dictionaries](QFileDialog* window) {
+            typed = giveFocus(window) && typeText(dictionaries) && pressKey("Return");
+        });
     clickOn(child<QPushButton>(&page, "addPath"));
     QTRY_COMPARE_WITH_TIMEOUT(page.getPaths().size(), size_t(2), 10000);
+    QVERIFY(typed);
     QCOMPARE(page.getPaths().back(), (Config::Path{dictionaries, false}));
     QTest::qWait(200);
     screenshot(&page, "sources-files-added");
@@ -228,12 +235,16 @@ void tst_XvfbDialogs::sourcesPageAddsAndRemovesFoldersThroughTheWindow() {
     auto* paths = child<QTreeView>(&page, "paths");
     clickAt(centreOf(paths->viewport(), paths->visualRect(paths->model()->index(1, 0))));
     QTRY_COMPARE(paths->currentIndex().row(), 1);
-    later(QString("w=$(xdotool search --sync --name 'Confirm removal' | head -n 1) && "
-                  "xdotool windowfocus --sync $w && sleep 0.3 && "
-                  "import -window $w '%1/sources-remove-question.png'; xdotool key Return")
-              .arg(screenshots));
+    bool answered = false;
+    DialogTests::Pending const question =
+        DialogTests::whenModal<QMessageBox>([this, &answered](QMessageBox* box) {
+            QString const file = screenshots + "/sources-remove-question.png";
+            answered =
+                giveFocus(box) && TestSupport::screenshot(box->winId(), file) && pressKey("Return");
+        });
     clickOn(child<QPushButton>(&page, "removePath"));
     QTRY_COMPARE_WITH_TIMEOUT(page.getPaths().size(), size_t(1), 10000);
+    QVERIFY(answered);
     QCOMPARE(page.getPaths().front().path, QString("/usr/share/dictd"));
 }
 
