@@ -32,6 +32,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,25 +188,32 @@ int runIndex(Options const& options) {
 
 // Waits until every request has finished. finished() is sent on the thread
 // that finishes a request, so the count is taken there; a request that was
-// finished before we connected is counted by the test after connecting.
+// finished before we connected is counted by the test after connecting. The
+// count lives as long as the last connection's slot: a pool thread may still
+// be inside a slot after its release() has let us go, and disconnecting does
+// not wait for a slot running on another thread.
 template <class RequestPtr>
 void waitForAll(std::vector<RequestPtr> const& requests) {
-    QSemaphore done;
-    std::vector<std::unique_ptr<std::atomic<bool>>> counted;
-    for (auto const& request : requests) {
-        counted.push_back(std::make_unique<std::atomic<bool>>(false));
-        std::atomic<bool>* flag = counted.back().get();
+    struct Count {
+        explicit Count(size_t requests)
+            : counted(std::make_unique<std::atomic<bool>[]>(requests)) {}
+        QSemaphore done;
+        std::unique_ptr<std::atomic<bool>[]> counted;
+    };
+    auto const count = std::make_shared<Count>(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        auto const& request = requests[i];
         QObject::connect(
             request.get(), &Dictionary::Request::finished, request.get(),
-            [flag, &done] {
-                if (!flag->exchange(true))
-                    done.release();
+            [count, i] {
+                if (!count->counted[i].exchange(true))
+                    count->done.release();
             },
             Qt::DirectConnection);
-        if (request->isFinished() && !flag->exchange(true))
-            done.release();
+        if (request->isFinished() && !count->counted[i].exchange(true))
+            count->done.release();
     }
-    done.acquire(static_cast<int>(requests.size()));
+    count->done.acquire(static_cast<int>(requests.size()));
     for (auto const& request : requests)
         QObject::disconnect(request.get(), &Dictionary::Request::finished, nullptr, nullptr);
 }

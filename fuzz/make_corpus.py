@@ -191,6 +191,38 @@ def bgl_seeds():
     write("bgl", "damaged_title", glossary + SEPARATOR + damage((0, 60, 0xF0), (1, 700, 0)))
 
 
+def crash(name, seed, content):
+    """A regression input of fuzz/crashes/NAME."""
+    folder = os.path.join(HERE, "crashes", name)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, seed), "wb") as f:
+        f.write(content)
+
+
+def hostile_seeds():
+    """Small forms of the hostile files that once hung the readers, exhausted
+    memory, flooded the output or showed wrong articles."""
+    long_headword = "a b " * 16384 + "end"
+    crash("stardict", "long_headword",
+          stardict([(long_headword, b"long"), ("apple", b"A fruit.")],
+                   [(long_headword.replace("a", "c"), 0)]))
+    crash("stardict", "headword_not_utf8",
+          stardict([("apple", b"A fruit.")]).replace(b"apple\0", b"ap\xffle\0", 1))
+    nested = b"<kref>" * 900 + b"<k>" + b"word " * 20000 + b"</k>" + b"</kref>" * 900
+    crash("stardict", "nested_links", stardict([("x", nested)], sametypesequence="x"))
+    text = b"apple\n  A fruit.\nbanana\n  Yellow.\n"
+    crash("dictd", "long_line",
+          b"x" * 20000 + b"tail\tA\tR\napple\tA\tR\n" + SEPARATOR + text)
+    crash("dictd", "long_headword", ("a b " * 4000).encode() + b"\tA\tR\n" + SEPARATOR + text)
+    crash("dictd", "headword_not_utf8", b"ap\xffle\tA\tR\nbanana\tR\tR\n" + SEPARATOR + text)
+    sound = dictzip(TEXT, 64)
+    no_ranges = struct.pack("<16I", *([0, 40] * 8))
+    crash("dictzip", "chunk_length_lies", no_ranges + sound.replace(
+        struct.pack("<HH", 64, (len(TEXT) + 63) // 64), struct.pack("<HH", 100, (len(TEXT) + 63) // 64), 1))
+    crash("dictzip", "chunks_short_of_the_file",
+          no_ranges + sound[:-8] + b"\0" * 300 + sound[-8:])
+
+
 def lsa_entry(name, offset, length, first, two_byte_marker=False):
     """One entry of an LSA archive's table; the first states no offset."""
     entry = name.encode("utf-16-le") + b"\x0d\x00\x0a\x00"
@@ -270,6 +302,27 @@ def config_seeds():
           b"<skippedRelease><![CDATA[<x>]]></skippedRelease></config>")
 
 
+def dsl_seeds():
+    """The scanner's input is a form byte and the file; the parser's a form
+    byte and an article body (see dsl_scanner.cpp and dsl_dom.cpp)."""
+    for name in ("sample-utf8.dsl", "sample-utf16le.dsl", "sample-utf16be.dsl",
+                 "sample-1250.dsl", "sample-1251.dsl", "sample-1252.dsl", "sample_abrv.dsl"):
+        write("dsl_scanner", name, b"\0" + fixture("dsl", name))
+    text = fixture("dsl", "sample.txt")
+    write("dsl_scanner", "bom-added", b"\3" + text)
+    write("dsl_scanner", "latin-added", b"\4" + text.decode("utf-8").encode("cp1252"))
+    write("dsl_scanner", "gzip", b"\7" + b"\xef\xbb\xbf" + text)
+    write("dsl_scanner", "line-ends", b"\1" + "#NAME \"x\"\r\n\r\nw\r\r\n b\r".encode("utf-16-le") + b"A")
+    write("dsl_scanner", "undefined", b"\4#NAME \"\x81\"\n\nw(a)(b)\n \x8d\n")
+
+    bodies = [line[1:] for line in text.decode("utf-8").split("\n") if line.startswith("\t")]
+    write("dsl_dom", "sample", b"\0" + "\n".join(bodies).encode("utf-8"))
+    write("dsl_dom", "wide", b"\1" + "\n".join(bodies).encode("utf-32-le"))
+    write("dsl_dom", "misnested", b"\0[b]a[i]b[u]c[/b]d[/u]e[/i][c red][b]x[/c]y[/b][m1]a[m2]b[/m]")
+    write("dsl_dom", "cut-off", b"\0x[/i]y[t]1'0[/t]<<a>b>>a{{n}o}}b\\ c[c  darkred ]x[/c]<<ab")
+    write("dsl_dom", "deep", b"\0" + b"[i]" * 120 + b"x" + b"[/i]" * 60)
+
+
 def main():
     config_seeds()
     dictzip_seeds()
@@ -278,6 +331,8 @@ def main():
     stardict_seeds()
     dictd_seeds()
     bgl_seeds()
+    dsl_seeds()
+    hostile_seeds()
     lsa_seeds()
 
 
