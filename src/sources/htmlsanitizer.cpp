@@ -572,8 +572,10 @@ std::optional<QString> Sanitizer::checkedResourceList(QString const& value) cons
         }
         if (address.isEmpty())
             continue;
+        // An address that resolves to one ending in a comma would read
+        // differently in the list; such a candidate is left out too.
         std::optional<QString> const checked = checkedResource(address);
-        if (!checked)
+        if (!checked || checked->endsWith(QChar(',')))
             continue;
         bool const plainDescriptor =
             descriptor.size() > 1 &&

@@ -172,6 +172,9 @@ void TestHtmlSanitizer::addressesAreCheckedAndResolved_data() {
         << "<img srcset=\"//u.example/a.png 1.5x, bres://x/b.png 2x,/c.png 300w, d,e.png\">"
         << "<img srcset=\"https://u.example/a.png 1.5x, https://wiki.example/c.png 300w, "
            "https://wiki.example/w/d,e.png\">";
+    QTest::newRow("picture set address that resolves to one ending in a comma")
+        << QString("<img srcset=\"a,") + QChar(0) + " 2x, b.png\">"
+        << "<img srcset=\"https://wiki.example/w/b.png\">";
     QTest::newRow("citations")
         << "<q cite=\"lxlookup://x\">a</q><blockquote cite=\"https://x.example/\">b</blockquote>"
         << "<q>a</q><blockquote cite=\"https://x.example/\">b</blockquote>";
