@@ -84,20 +84,38 @@ QString asciiLower(QStringView text) {
     return lower;
 }
 
+// The digits of a numeric character reference "&#123" or "&#x1F" whose "&"
+// is at `at` (and "#" after it): where they start and end, and their value
+// (above 0x10FFFF when it is too large). No digits: start == end.
+struct NumericReference {
+    qsizetype start;
+    qsizetype end;
+    char32_t value;
+};
+
+NumericReference numericReferenceAt(QStringView text, qsizetype at) {
+    qsizetype i = at + 2;
+    qsizetype const size = text.size();
+    bool const hex = i < size && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+    NumericReference reference{i, i, 0};
+    for (; i < size && (hex ? isHexDigit(text[i]) : isAsciiDigit(text[i])); ++i)
+        if (reference.value <= 0x10FFFF)
+            reference.value = reference.value * (hex ? 16 : 10) + digitValue(text[i]);
+    reference.end = i;
+    return reference;
+}
+
 // The length of the character reference of the plain kind at `at` (&name;
 // &#123; &#x1F;), or 0 when there is none.
 qsizetype referenceLength(QStringView text, qsizetype at) {
     qsizetype i = at + 1;
     qsizetype const size = text.size();
     if (i < size && text[i] == '#') {
-        ++i;
-        bool const hex = i < size && (text[i] == 'x' || text[i] == 'X');
-        if (hex)
-            ++i;
-        qsizetype const digits = i;
-        while (i < size && (hex ? isHexDigit(text[i]) : isAsciiDigit(text[i])))
-            ++i;
-        return i > digits && i < size && text[i] == ';' ? i + 1 - at : 0;
+        NumericReference const reference = numericReferenceAt(text, at);
+        i = reference.end;
+        return i > reference.start && i < size && text[i] == ';' ? i + 1 - at : 0;
     }
     if (i >= size || !isAsciiLetter(text[i]))
         return 0;
@@ -155,22 +173,13 @@ QString decodeReferences(QStringView text) {
             out += text[i];
             continue;
         }
-        qsizetype j = i + 1;
+        qsizetype const j = i + 1;
         if (j < size && text[j] == '#') {
-            ++j;
-            bool const hex = j < size && (text[j] == 'x' || text[j] == 'X');
-            if (hex)
-                ++j;
-            qsizetype const digits = j;
-            char32_t code = 0;
-            while (j < size && (hex ? isHexDigit(text[j]) : isAsciiDigit(text[j]))) {
-                if (code <= 0x10FFFF)
-                    code = code * (hex ? 16 : 10) + digitValue(text[j]);
-                ++j;
-            }
-            if (j > digits) {
-                appendCodePoint(out, code);
-                i = (j < size && text[j] == ';' ? j : j - 1);
+            NumericReference const reference = numericReferenceAt(text, i);
+            if (reference.end > reference.start) {
+                appendCodePoint(out, reference.value);
+                qsizetype const end = reference.end;
+                i = end < size && text[end] == ';' ? end : end - 1;
                 continue;
             }
         } else {
