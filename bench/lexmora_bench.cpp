@@ -2,11 +2,14 @@
 // the libraries' public interfaces, the way the loader and the word finder
 // use them. A developer tool; not installed.
 //
-//   lexmora-bench index --index-dir DIR PATH...
-//   lexmora-bench lookup --index-dir DIR --words FILE [--exact] [--print] PATH...
+//   lexmora-bench index --index-dir DIR [--sound-dir FOLDER]... PATH...
+//   lexmora-bench lookup --index-dir DIR --words FILE [--exact] [--print]
+//                        [--sound-dir FOLDER]... PATH...
 //
-// Each PATH is a folder whose entries are handed to the Babylon, StarDict and
-// dictd factories in that order, as the loader does. `index` prints, for every
+// Each PATH is a folder whose entries are handed to the Babylon, StarDict,
+// LSA and dictd factories in that order, as the loader does; each FOLDER is
+// a sound folder, made into a dictionary after them, as the loader does with
+// the configured ones. `index` prints, for every
 // dictionary, its name, headword count, build seconds and index bytes.
 // `lookup` types each word of FILE ("-" for standard input) letter by letter,
 // running every prefix through prefixMatch on every dictionary at once, then
@@ -29,12 +32,15 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dictionary/dictionary.h"
 #include "formats/bgl.h"
 #include "formats/dictdfiles.h"
+#include "formats/lsa.h"
+#include "formats/sounddir.h"
 #include "formats/stardict.h"
 #include "text/utf8.h"
 
@@ -53,12 +59,14 @@ struct Options {
     bool exact = false;
     bool print = false;
     std::vector<std::string> paths;
+    std::vector<std::string> soundDirs;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: lexmora-bench index --index-dir DIR PATH...\n"
+    std::fprintf(stderr, "usage: lexmora-bench index --index-dir DIR [--sound-dir FOLDER]... "
+                         "PATH...\n"
                          "       lexmora-bench lookup --index-dir DIR --words FILE [--exact] "
-                         "[--print] PATH...\n");
+                         "[--print] [--sound-dir FOLDER]... PATH...\n");
     std::exit(2);
 }
 
@@ -75,6 +83,8 @@ Options parseOptions(int argc, char** argv) {
             options.indexDir = argv[++i];
         else if (arg == "--words" && i + 1 < argc)
             options.wordsFile = argv[++i];
+        else if (arg == "--sound-dir" && i + 1 < argc)
+            options.soundDirs.push_back(argv[++i]);
         else if (arg == "--exact")
             options.exact = true;
         else if (arg == "--print")
@@ -84,7 +94,7 @@ Options parseOptions(int argc, char** argv) {
         else
             options.paths.push_back(arg);
     }
-    if (options.indexDir.empty() || options.paths.empty() ||
+    if (options.indexDir.empty() || (options.paths.empty() && options.soundDirs.empty()) ||
         (options.command == "lookup" && options.wordsFile.empty()))
         usage();
     if (!options.indexDir.ends_with('/'))
@@ -137,8 +147,15 @@ std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, Bu
         std::vector<std::string> const names = folderEntries(path);
         append(Bgl::makeDictionaries(names, options.indexDir, timer));
         append(Stardict::makeDictionaries(names, options.indexDir, timer));
+        append(Lsa::makeDictionaries(names, options.indexDir, timer));
         append(DictdFiles::makeDictionaries(names, options.indexDir, timer));
     }
+    Config::SoundDirs soundDirs;
+    for (std::string const& folder : options.soundDirs) {
+        QString const path = QString::fromLocal8Bit(folder);
+        soundDirs.push_back({path, QFileInfo(path).fileName()});
+    }
+    append(SoundDir::makeDictionaries(soundDirs, options.indexDir, timer));
     return all;
 }
 
@@ -152,7 +169,14 @@ int runIndex(Options const& options) {
     std::printf("%-40s %10s %10s %14s\n", "dictionary", "headwords", "build s", "index bytes");
     for (auto const& dictionary : dictionaries) {
         std::string const name = dictionary->getName();
-        auto const built = timer.seconds.find(name);
+        // Most back-ends announce the dictionary's name, LSA its file's.
+        auto built = timer.seconds.find(name);
+        if (built == timer.seconds.end() && !dictionary->getDictionaryFiles().empty())
+            built = timer.seconds.find(
+                QFileInfo(QString::fromLocal8Bit(dictionary->getDictionaryFiles()[0]))
+                    .fileName()
+                    .toLocal8Bit()
+                    .toStdString());
         QFileInfo const index(QString::fromLocal8Bit(options.indexDir + dictionary->getId()));
         std::printf("%-40s %10u %10.3f %14lld\n", name.c_str(), dictionary->getWordCount(),
                     built == timer.seconds.end() ? 0.0 : built->second,
@@ -164,25 +188,32 @@ int runIndex(Options const& options) {
 
 // Waits until every request has finished. finished() is sent on the thread
 // that finishes a request, so the count is taken there; a request that was
-// finished before we connected is counted by the test after connecting.
+// finished before we connected is counted by the test after connecting. The
+// count lives as long as the last connection's slot: a pool thread may still
+// be inside a slot after its release() has let us go, and disconnecting does
+// not wait for a slot running on another thread.
 template <class RequestPtr>
 void waitForAll(std::vector<RequestPtr> const& requests) {
-    QSemaphore done;
-    std::vector<std::unique_ptr<std::atomic<bool>>> counted;
-    for (auto const& request : requests) {
-        counted.push_back(std::make_unique<std::atomic<bool>>(false));
-        std::atomic<bool>* flag = counted.back().get();
+    struct Count {
+        explicit Count(size_t requests)
+            : counted(std::make_unique<std::atomic<bool>[]>(requests)) {}
+        QSemaphore done;
+        std::unique_ptr<std::atomic<bool>[]> counted;
+    };
+    auto const count = std::make_shared<Count>(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        auto const& request = requests[i];
         QObject::connect(
             request.get(), &Dictionary::Request::finished, request.get(),
-            [flag, &done] {
-                if (!flag->exchange(true))
-                    done.release();
+            [count, i] {
+                if (!count->counted[i].exchange(true))
+                    count->done.release();
             },
             Qt::DirectConnection);
-        if (request->isFinished() && !flag->exchange(true))
-            done.release();
+        if (request->isFinished() && !count->counted[i].exchange(true))
+            count->done.release();
     }
-    done.acquire(static_cast<int>(requests.size()));
+    count->done.acquire(static_cast<int>(requests.size()));
     for (auto const& request : requests)
         QObject::disconnect(request.get(), &Dictionary::Request::finished, nullptr, nullptr);
 }

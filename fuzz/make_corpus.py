@@ -8,6 +8,9 @@ import gzip
 import os
 import shutil
 import struct
+import subprocess
+import tempfile
+import wave
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -188,6 +191,101 @@ def bgl_seeds():
     write("bgl", "damaged_title", glossary + SEPARATOR + damage((0, 60, 0xF0), (1, 700, 0)))
 
 
+def crash(name, seed, content):
+    """A regression input of fuzz/crashes/NAME."""
+    folder = os.path.join(HERE, "crashes", name)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, seed), "wb") as f:
+        f.write(content)
+
+
+def hostile_seeds():
+    """Small forms of the hostile files that once hung the readers, exhausted
+    memory, flooded the output or showed wrong articles."""
+    long_headword = "a b " * 16384 + "end"
+    crash("stardict", "long_headword",
+          stardict([(long_headword, b"long"), ("apple", b"A fruit.")],
+                   [(long_headword.replace("a", "c"), 0)]))
+    crash("stardict", "headword_not_utf8",
+          stardict([("apple", b"A fruit.")]).replace(b"apple\0", b"ap\xffle\0", 1))
+    nested = b"<kref>" * 900 + b"<k>" + b"word " * 20000 + b"</k>" + b"</kref>" * 900
+    crash("stardict", "nested_links", stardict([("x", nested)], sametypesequence="x"))
+    text = b"apple\n  A fruit.\nbanana\n  Yellow.\n"
+    crash("dictd", "long_line",
+          b"x" * 20000 + b"tail\tA\tR\napple\tA\tR\n" + SEPARATOR + text)
+    crash("dictd", "long_headword", ("a b " * 4000).encode() + b"\tA\tR\n" + SEPARATOR + text)
+    crash("dictd", "headword_not_utf8", b"ap\xffle\tA\tR\nbanana\tR\tR\n" + SEPARATOR + text)
+    sound = dictzip(TEXT, 64)
+    no_ranges = struct.pack("<16I", *([0, 40] * 8))
+    crash("dictzip", "chunk_length_lies", no_ranges + sound.replace(
+        struct.pack("<HH", 64, (len(TEXT) + 63) // 64), struct.pack("<HH", 100, (len(TEXT) + 63) // 64), 1))
+    crash("dictzip", "chunks_short_of_the_file",
+          no_ranges + sound[:-8] + b"\0" * 300 + sound[-8:])
+
+
+def lsa_entry(name, offset, length, first, two_byte_marker=False):
+    """One entry of an LSA archive's table; the first states no offset."""
+    entry = name.encode("utf-16-le") + b"\x0d\x00\x0a\x00"
+    entry += b"\x00\xff" if two_byte_marker else b"\xff"
+    if not first:
+        entry += struct.pack("<I", offset) + b"\xff"
+    return entry + struct.pack("<I", length)
+
+
+def lsa(entries, stream):
+    """An LSA archive: (name, offset, length[, two-byte marker]) entries, then
+    the stream."""
+    table = b"".join(lsa_entry(*entry[:3], i == 0, *entry[3:]) for i, entry in enumerate(entries))
+    return b"L\x009\x00S\x00A\x00\xff" + struct.pack("<I", len(entries)) + table + stream
+
+
+def speech(words, channels=1):
+    """The words spoken by espeak-ng one after another, encoded by oggenc at
+    8 kHz and its lowest quality: (Ogg bytes, [(word, offset, length)])."""
+    with tempfile.TemporaryDirectory() as folder:
+        pcm, entries = b"", []
+        for word in words:
+            path = os.path.join(folder, word + ".wav")
+            subprocess.run(["espeak-ng", "-w", path, word], check=True)
+            with wave.open(path) as spoken:
+                rate = spoken.getframerate()
+                frames = spoken.readframes(spoken.getnframes())
+            entries.append((word, len(pcm) // 2, len(frames) // 2))
+            pcm += frames
+        if channels == 2:
+            pcm = b"".join(pcm[i:i + 2] * 2 for i in range(0, len(pcm), 2))
+        raw = os.path.join(folder, "speech.raw")
+        with open(raw, "wb") as f:
+            f.write(pcm)
+        ogg = os.path.join(folder, "speech.ogg")
+        subprocess.run(["oggenc", "-Q", "--serial", "1", "-r", "-B", "16", "-C", str(channels),
+                        "-R", str(rate), "--resample", "8000", "-q", "-1", "-o", ogg, raw],
+                       check=True)
+        with open(ogg, "rb") as f:
+            stream = f.read()
+    # The offsets and lengths are those of the resampled stream; a length
+    # counts the samples of every channel.
+    scale = 8000 / rate
+    return stream, [(word, round(offset * scale), round(length * scale) * channels)
+                    for word, offset, length in entries]
+
+
+def lsa_seeds():
+    stream, entries = speech(["hello", "world", "pear"])
+    hello, world, pear = entries
+    write("lsa", "speech", lsa([hello, world + (True,), pear], stream))
+    write("lsa", "names", lsa([("Hello.WAV",) + hello[1:], ("New York",) + world[1:],
+                               ("hello",) + pear[1:] + (True,)], stream))
+    write("lsa", "lengths", lsa([(hello[0], 0, 0xFFFFFFFF), (world[0], pear[1], pear[2] + 1),
+                                 (pear[0], 0x7FFFFFFF, 1)], stream))
+    write("lsa", "fake_stream", lsa([hello, world], b"OggS\x00\x02 not Vorbis"))
+    # Index header: sounds count at 8, Vorbis offset at 12, B-tree root at 20.
+    write("lsa", "damaged_index", lsa([hello, world, pear], stream) + SEPARATOR +
+          damage((0, 12, 0x30), (0, 9, 0x7F), (0, 20, 0x18)))
+    stereo, entries = speech(["seven", "eight"], channels=2)
+    write("lsa", "stereo", lsa(entries, stereo))
+
+
 def config_seeds():
     for name in ("default.xml", "filled.xml"):
         shutil.copy(os.path.join(DATA, "config", name), corpus("config"))
@@ -276,6 +374,8 @@ def main():
     stardict_seeds()
     dictd_seeds()
     bgl_seeds()
+    hostile_seeds()
+    lsa_seeds()
     mediawiki_seeds()
     htmlsanitizer_seeds()
 

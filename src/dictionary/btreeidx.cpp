@@ -61,6 +61,16 @@ namespace {
 constexpr uint32_t internalNodeMarker = 0xFFFFFFFF;
 // A chain takes links from word starts inside headwords only below this size.
 constexpr size_t maxChainLinksFromInnerWords = 1024;
+// Every word start of a headword adds a link holding the rest of the
+// headword, so a long headword of short words would cost time and memory in
+// the square of its length. Word starts are therefore indexed only within a
+// headword's first characters, and a link's word is cut after as many
+// characters from its start: one headword then costs at most a few hundred
+// kilobytes, whatever its length. Real headwords stay well inside both
+// bounds (the longest in Debian's dictionaries have under 300 characters)
+// and are indexed in full.
+constexpr size_t maxWordStartPosition = 512;
+constexpr size_t maxLinkWordLength = 512;
 // No zlib stream inflates to more than 1032 times its own size.
 constexpr uint64_t maxInflateRatio = 1032;
 
@@ -367,28 +377,49 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
     while (end != begin && Folding::isWhitespace(end[-1]))
         --end;
 
+    // Word starts are taken only this far into the headword, and no link's
+    // word reaches further than this beyond its start.
+    size_t const length = static_cast<size_t>(end - begin);
+    wchar_t const* const startsEnd = begin + std::min(length, maxWordStartPosition);
+    wchar_t const* const usedEnd =
+        begin + std::min(length, maxWordStartPosition + maxLinkWordLength);
+
     // UTF-8 encodes code point by code point, so every link's word and
-    // prefix are slices of the trimmed headword's encoding; the walk keeps
-    // the byte offset of each word start beside its position.
-    std::string const trimmed = Utf8::encode(std::wstring(begin, end));
-    size_t byteOffset = 0;
-    wchar_t const* counted = begin;
+    // prefix are slices of the encoding of the headword's used part; the
+    // walk keeps the byte offsets of each word start and word end beside
+    // their positions.
+    std::string const encoded = Utf8::encode(std::wstring(begin, usedEnd));
+    struct Position {
+        wchar_t const* at;
+        size_t byte;
+        void advanceTo(wchar_t const* to) {
+            for (char scratch[4]; at != to; ++at)
+                byte += Utf8::encode(at, 1, scratch);
+        }
+    } start{begin, 0}, cut{begin, 0};
 
     wchar_t const* wordStart = begin;
     for (;;) {
-        wordStart = std::find_if_not(wordStart, end, isSeparator);
-        if (wordStart == end)
+        wordStart = std::find_if_not(wordStart, startsEnd, isSeparator);
+        if (wordStart == startsEnd)
             return;
-        for (char scratch[4]; counted != wordStart; ++counted)
-            byteOffset += Utf8::encode(counted, 1, scratch);
+        wchar_t const* wordEnd = wordStart + std::min<size_t>(end - wordStart, maxLinkWordLength);
+        while (Folding::isWhitespace(wordEnd[-1]))
+            --wordEnd;
+        start.advanceTo(wordStart);
+        size_t wordEndByte = encoded.size();
+        if (wordEnd != usedEnd) {
+            cut.advanceTo(wordEnd);
+            wordEndByte = cut.byte;
+        }
 
         std::vector<WordArticleLink>& chain =
-            (*this)[Utf8::encode(Folding::apply(std::wstring(wordStart, end)))];
+            (*this)[Utf8::encode(Folding::apply(std::wstring(wordStart, wordEnd)))];
         if (chain.size() < maxChainLinksFromInnerWords || wordStart == begin)
-            chain.emplace_back(trimmed.substr(byteOffset), trimmed.substr(0, byteOffset),
-                               articleAddress);
+            chain.emplace_back(encoded.substr(start.byte, wordEndByte - start.byte),
+                               encoded.substr(0, start.byte), articleAddress);
 
-        wordStart = std::find_if(wordStart, end, isSeparator);
+        wordStart = std::find_if(wordStart, startsEnd, isSeparator);
     }
 }
 
@@ -427,6 +458,12 @@ BtreeDictionary::BtreeDictionary(std::string const& id,
     , fileSize(0) {}
 
 void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex& mutex) {
+    file.onInvalidated([this](std::string const& what) {
+        std::fprintf(stderr,
+                     "The index of the dictionary \"%s\" is damaged (%s); it will be built again "
+                     "at the next load.\n",
+                     getName().c_str(), what.c_str());
+    });
     indexFile = &file;
     indexFileMutex = &mutex;
     btreeMaxElements = info.btreeMaxElements;
@@ -592,7 +629,25 @@ void BtreeDictionary::antialias(std::wstring const& word, std::vector<WordArticl
     }
 }
 
+void BtreeDictionary::invalidateIfDamaged(std::exception const& e) {
+    bool const damaged = dynamic_cast<exFailedToDecompressNode const*>(&e) ||
+                         dynamic_cast<exCorruptedChainData const*>(&e) ||
+                         dynamic_cast<Utf8::exCantDecode const*>(&e) ||
+                         dynamic_cast<File::exReadError const*>(&e);
+    if (damaged && indexFile)
+        indexFile->invalidate(e.what());
+}
+
 std::vector<WordArticleLink> BtreeDictionary::findArticles(std::wstring const& word) {
+    try {
+        return findArticlesOf(word);
+    } catch (std::exception const& e) {
+        invalidateIfDamaged(e);
+        throw;
+    }
+}
+
+std::vector<WordArticleLink> BtreeDictionary::findArticlesOf(std::wstring const& word) {
     bool exactMatch;
     std::vector<char> leaf;
     uint32_t nextLeaf;
@@ -662,6 +717,7 @@ void BtreeWordSearchRequest::run() {
             --chops;
         }
     } catch (std::exception& e) {
+        dictionary->invalidateIfDamaged(e);
         setErrorString(QString::fromUtf8(e.what()));
     }
     finish();

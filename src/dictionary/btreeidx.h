@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <string>
 #include <utility>
@@ -65,6 +66,10 @@ public:
     // Adds a link under the key of every word start of `headword` (leading
     // and trailing whitespace trimmed). A key's chain takes links from word
     // starts inside headwords only while it holds fewer than 1024 links.
+    // A headword's cost is bounded: word starts count only within its first
+    // 512 characters, and a link's word (and so its key) ends at most 512
+    // characters after its start, so a headword of any length is indexed
+    // in linear time and bounded memory; shorter ones are indexed in full.
     void addWord(std::wstring const& headword, uint32_t articleAddress);
 };
 
@@ -156,8 +161,18 @@ protected:
     // case folding, with the prefix moved into `word`.
     void antialias(std::wstring const& word, std::vector<WordArticleLink>& links);
 
+    // When `e` says that the tree is damaged (a node that does not inflate,
+    // a corrupt chain, a key that is not UTF-8, a read past the file's end),
+    // invalidates the index file: its removal is reported once, naming the
+    // dictionary, and the next load builds it again. The searches and
+    // findArticles() do this themselves; the chunk store does the same for
+    // its chunks.
+    void invalidateIfDamaged(std::exception const& e);
+
 private:
     friend class BtreeWordSearchRequest;
+
+    std::vector<WordArticleLink> findArticlesOf(std::wstring const& word);
 
     uint64_t indexFileSize();
 

@@ -131,6 +131,18 @@ uint32_t Writer::finish() {
 Reader::Reader(File::Class& file_, uint32_t tableOffset)
     : file(file_)
     , fileSize(sizeOf(file_)) {
+    try {
+        readTable(tableOffset);
+    } catch (exCorruptedChunkTable const& e) {
+        file.invalidate(e.what());
+        throw;
+    } catch (File::exReadError const& e) {
+        file.invalidate(e.what());
+        throw;
+    }
+}
+
+void Reader::readTable(uint32_t tableOffset) {
     if (uint64_t(tableOffset) + 4 > fileSize)
         throw exCorruptedChunkTable();
     file.seek(tableOffset);
@@ -146,6 +158,20 @@ Reader::Reader(File::Class& file_, uint32_t tableOffset)
 }
 
 char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft) {
+    // Every failure here means that the index holds an address or a chunk
+    // that no build writes: the index file is damaged.
+    try {
+        return findBlock(address, chunk, bytesLeft);
+    } catch (Ex const& e) {
+        file.invalidate(e.what());
+        throw;
+    } catch (File::exReadError const& e) {
+        file.invalidate(e.what());
+        throw;
+    }
+}
+
+char* Reader::findBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft) {
     uint32_t chunkNumber = address >> 16;
     if (chunkNumber >= chunkOffsets.size())
         throw exAddressOutOfRange();

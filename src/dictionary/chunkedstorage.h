@@ -18,7 +18,9 @@
 // each caller passes its own chunk buffer.
 //
 // Every failure is thrown: ChunkedStorage::Ex and its leaves below, and the
-// File exceptions of the index file.
+// File exceptions of the index file. A reader that finds its table or a
+// chunk damaged also invalidates the index file (File::Class::invalidate), so
+// that the next load builds it again.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +95,8 @@ public:
     char* getBlock(uint32_t address, std::vector<char>& chunk);
 
 private:
+    void readTable(uint32_t tableOffset);
+    char* findBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft);
     // Inflates chunk `number` into `chunk`.
     void inflateChunk(uint32_t number, std::vector<char>& chunk);
 

@@ -133,6 +133,17 @@ sptr<DataRequest> Class::getResource(std::string const&) {
     return std::make_shared<DataRequestInstant>(false);
 }
 
+std::string nameForDisplay(std::string const& name) {
+    constexpr size_t maxCharacters = 256;
+    size_t characters = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        // Every byte but a UTF-8 continuation byte starts a character.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && characters++ == maxCharacters)
+            return name.substr(0, i);
+    }
+    return name;
+}
+
 std::string makeDictionaryId(std::vector<std::string> const& names) {
     // std::string compares its bytes as unsigned values.
     std::vector<std::string> sorted(names);
@@ -157,6 +168,18 @@ bool modificationTime(std::string const& name, uint32_t& time) {
     return true;
 }
 
+// When a dictionary file last changed: its modification time, or its status
+// change time when that is later. Package upgrades, tar and cp -p put files in
+// place with their old modification times, but every replacement sets the
+// status change time.
+bool changeTime(std::string const& name, uint32_t& time) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0)
+        return false;
+    time = static_cast<uint32_t>(std::max(st.st_mtime, st.st_ctime));
+    return true;
+}
+
 } // namespace
 
 bool needToRebuildIndex(std::vector<std::string> const& dictionaryFiles,
@@ -164,7 +187,7 @@ bool needToRebuildIndex(std::vector<std::string> const& dictionaryFiles,
     uint32_t newest = 0;
     for (std::string const& name : dictionaryFiles) {
         uint32_t time;
-        if (!modificationTime(name, time))
+        if (!changeTime(name, time))
             return true;
         newest = std::max(newest, time);
     }

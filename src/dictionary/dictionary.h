@@ -308,14 +308,22 @@ protected:
     std::vector<std::string> dictionaryFiles;
 };
 
+// A dictionary name taken from inside its files (a book name, a glossary's
+// title), cut after its first 256 characters for display in lists, headings
+// and progress lines. UTF-8 in and out; the cut falls between characters.
+std::string nameForDisplay(std::string const& name);
+
 // The id of a dictionary made of the given names: the MD5 digest of the
 // names sorted by byte value, each followed by a zero byte, as 32 lower-case
 // hexadecimal digits. The order of the names does not matter.
 std::string makeDictionaryId(std::vector<std::string> const& names);
 
-// True when a dictionary file or the index is missing, or when the index is
-// older than the newest dictionary file (whole seconds). Folders count as
-// files. Never raises.
+// True when a dictionary file or the index is missing, or when the index's
+// modification time is older than the newest change of a dictionary file
+// (whole seconds): its modification time or, when later, its status change
+// time, which every replacement of the file sets even where the modification
+// time is kept (package upgrades, tar, cp -p). Folders count as files. Never
+// raises.
 bool needToRebuildIndex(std::vector<std::string> const& dictionaryFiles,
                         std::string const& indexFile);
 

@@ -132,6 +132,31 @@ bool computePlainCrc(char const* fileName, dict_data* data) {
     return true;
 }
 
+// Whether the chunk table tells the truth about the file, checked at open
+// so that a lying header is refused with a message rather than giving wrong
+// text later. The chunks must end where the stream's closing block and the
+// trailer begin (dictzip writes a closing block of two bytes), and the
+// uncompressed length in the trailer must lie within the last chunk
+// (modulo 2^32, as gzip stores it; past 4 GiB only the sizes are checked).
+bool chunkTableFitsFile(char const* fileName, dict_data const* data, uint64_t chunksEnd,
+                        long fileSize) {
+    constexpr uint64_t trailerSize = 8;
+    constexpr uint64_t maxClosingBlock = 64;
+    uint64_t const size = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
+    if (chunksEnd + trailerSize > size || size - trailerSize - chunksEnd > maxClosingBlock) {
+        report("\"%s\" is damaged: its chunk sizes do not add up to its size\n", fileName);
+        return false;
+    }
+    uint64_t const chunkLength = static_cast<uint64_t>(data->chunkLength);
+    uint64_t const full = chunkLength * static_cast<uint64_t>(data->chunkCount);
+    if (full <= UINT32_MAX && (data->length <= full - chunkLength || data->length > full)) {
+        report("\"%s\" is damaged: its chunk length does not fit its uncompressed length\n",
+               fileName);
+        return false;
+    }
+    return true;
+}
+
 // Parses the gzip header that follows the two magic bytes.
 bool readGzipHeader(FILE* file, char const* fileName, dict_data* data) {
     data->type = DICT_GZIP;
@@ -208,11 +233,17 @@ bool readGzipHeader(FILE* file, char const* fileName, dict_data* data) {
         // than 100000 bytes: the sum stays below 2^32.
         offset += static_cast<uint32_t>(data->chunks[i]);
     }
-    return true;
+    return data->type != DICT_DZIP || chunkTableFitsFile(fileName, data, offset, fileSize);
 }
 
 // Reads the header of the file through a buffered stream.
 bool readHeader(char const* fileName, int computeCrc, dict_data* data) {
+    // A FIFO would block the open, a device be read without end.
+    struct stat kind;
+    if (stat(fileName, &kind) == 0 && !S_ISREG(kind.st_mode)) {
+        report("\"%s\" is not a regular file\n", fileName);
+        return false;
+    }
     Stream file(fopen(fileName, "rb"));
     if (!file) {
         reportSystem("Cannot open data file \"%s\" for read\n", fileName);

@@ -1,6 +1,7 @@
 #include "dictionary/file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,15 @@ namespace File {
 bool exists(char const* name) noexcept {
     struct stat st;
     return stat(name, &st) == 0;
+}
+
+uint64_t regularFileSize(std::string const& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0)
+        throw exCantOpen(name + ": " + strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw exNotRegularFile(name);
+    return static_cast<uint64_t>(st.st_size);
 }
 
 Class::Class(char const* fileName, char const* mode) {
@@ -33,10 +43,11 @@ Class::~Class() {
     fclose(stream);
 }
 
-void Class::open(char const* fileName, char const* mode) {
-    stream = fopen(fileName, mode);
+void Class::open(char const* name, char const* mode) {
+    stream = fopen(name, mode);
     if (!stream)
-        throw exCantOpen(std::string(fileName) + ": " + strerror(errno));
+        throw exCantOpen(std::string(name) + ": " + strerror(errno));
+    fileName = name;
 }
 
 void Class::read(void* buf, size_t size) {
@@ -158,6 +169,21 @@ void Class::close() {
     // write as much as a failed flush of ours.
     if (fclose(release()) != 0)
         throw exWriteError();
+}
+
+void Class::invalidate(std::string const& what) {
+    if (invalidated.exchange(true))
+        return;
+    unlink(fileName.c_str());
+    if (invalidationHandler)
+        invalidationHandler(what);
+    else
+        fprintf(stderr, "The index file %s is damaged (%s); it is removed, to be built again.\n",
+                fileName.c_str(), what.c_str());
+}
+
+void Class::onInvalidated(std::function<void(std::string const& what)> handler) {
+    invalidationHandler = std::move(handler);
 }
 
 void Class::flushWriteBuffer() {

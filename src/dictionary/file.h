@@ -11,8 +11,10 @@
 // Every failure raises an exception derived from File::Ex; the destructor
 // never raises.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,12 +28,22 @@ LX_DEF_EX_STR(exCantOpen, "Can't open", Ex)
 LX_DEF_EX(exReadError, "Error reading from the file", Ex)
 LX_DEF_EX(exWriteError, "Error writing to the file", Ex)
 LX_DEF_EX(exSeekError, "File seek error", Ex)
+// "Not a regular file: <name>"
+LX_DEF_EX_STR(exNotRegularFile, "Not a regular file:", Ex)
 
 // True when a file or folder of that name exists and can be reached.
 bool exists(char const* name) noexcept;
 inline bool exists(std::string const& name) noexcept {
     return exists(name.c_str());
 }
+
+// The size of `name`, which must be a regular file (symbolic links are
+// followed). A folder, device, FIFO or socket raises exNotRegularFile without
+// being opened, so that reading it can neither block nor run without end; a
+// name that cannot be examined raises exCantOpen. Back-ends call it for every
+// dictionary file before they open one, and compare the size with their own
+// limits before they read.
+uint64_t regularFileSize(std::string const& name);
 
 class Class {
 public:
@@ -90,6 +102,20 @@ public:
     // close raises exWriteError, so a full disk is never taken for success.
     void close();
 
+    // The name the file was opened under.
+    std::string const& name() const { return fileName; }
+
+    // For index files, which are outside input too: a reader that finds the
+    // contents damaged calls invalidate(). The first call removes the file
+    // from its folder, so that the next load builds it again (this object
+    // goes on reading what it has open), and reports `what` through the
+    // handler set with onInvalidated(), or with one line on standard error
+    // when none was set. Later calls do nothing. Thread-safe.
+    void invalidate(std::string const& what);
+
+    // Sets who reports an invalidation; set before the file is shared.
+    void onInvalidated(std::function<void(std::string const& what)> handler);
+
 private:
     static constexpr uint32_t writeBufferSize = 65536;
 
@@ -100,6 +126,9 @@ private:
     FILE* stream = nullptr;
     std::unique_ptr<char[]> writeBuffer;
     uint32_t writeBufferLeft = writeBufferSize;
+    std::string fileName;
+    std::atomic<bool> invalidated{false};
+    std::function<void(std::string const&)> invalidationHandler;
 };
 
 // Index files store 32-bit unsigned little-endian words. These read and

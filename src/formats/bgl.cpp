@@ -4,6 +4,7 @@
 #include "dictionary/chunkedstorage.h"
 #include "dictionary/file.h"
 #include "dictionary/mutex.h"
+#include "dictionary/warnings.h"
 #include "formats/bgl_babylon.h"
 #include "text/folding.h"
 #include "text/langcoder.h"
@@ -136,6 +137,14 @@ struct BglIndexHeader {
     }
 };
 
+// A damaged index is refused, and removed so that the next load builds it
+// again.
+[[noreturn]] void throwCorrupted(File::Class& indexFile) {
+    exCorruptedIndex const e;
+    indexFile.invalidate(e.what());
+    throw e;
+}
+
 bool isspace_c(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -202,7 +211,8 @@ bool indexIsOldOrBad(std::string const& indexFile) {
 }
 
 void addEntryToIndex(std::string& word, uint32_t articleAddress,
-                     BtreeIndexing::IndexedWords& indexedWords, std::vector<wchar_t>& buffer) {
+                     BtreeIndexing::IndexedWords& indexedWords, std::vector<wchar_t>& buffer,
+                     Warnings::Limiter& warnings) {
     trimWs(word);
     if (!word.empty() && word[0] == '/')
         return;
@@ -214,7 +224,9 @@ void addEntryToIndex(std::string& word, uint32_t articleAddress,
         buffer.resize(word.size() + 1);
     long decoded = Utf8::decode(word.data(), word.size(), buffer.data());
     if (decoded < 0) {
-        std::fprintf(stderr, "Failed to decode utf8 of headword %s, skipping it.\n", word.c_str());
+        if (warnings.admit())
+            std::fprintf(stderr, "Failed to decode utf8 of headword %s, skipping it.\n",
+                         word.c_str());
         return;
     }
     indexedWords.addWord(std::wstring(buffer.data(), size_t(decoded)), articleAddress);
@@ -231,13 +243,14 @@ bool buildIndex(std::string const& glossary, std::string const& id,
         std::fprintf(stderr, "Failed to start reading from %s, skipping it\n", glossary.c_str());
         return false;
     }
-    initializing.indexingDictionary(reader.title());
+    std::string const title = Dictionary::nameForDisplay(reader.title());
+    initializing.indexingDictionary(title);
 
     File::Class indexFile(indexFileName, "wb");
     BglIndexHeader header;
     indexFile.write(header.toBytes().data(), headerSize);
-    File::writeU32(indexFile, uint32_t(reader.title().size()));
-    indexFile.write(reader.title().data(), reader.title().size());
+    File::writeU32(indexFile, uint32_t(title.size()));
+    indexFile.write(title.data(), title.size());
 
     BtreeIndexing::IndexedWords indexedWords;
     ChunkedStorage::Writer chunks(indexFile);
@@ -251,6 +264,7 @@ bool buildIndex(std::string const& glossary, std::string const& id,
     }
 
     std::vector<wchar_t> buffer;
+    Warnings::Limiter decodeWarnings(stderr, glossary);
     for (;;) {
         bgl_article article = reader.readEntry(&resources);
         if (article.headword.empty())
@@ -259,9 +273,9 @@ bool buildIndex(std::string const& glossary, std::string const& id,
         for (std::string const* text :
              {&article.headword, &article.displayedHeadword, &article.definition})
             chunks.addToBlock(text->c_str(), text->size() + 1);
-        addEntryToIndex(article.headword, address, indexedWords, buffer);
+        addEntryToIndex(article.headword, address, indexedWords, buffer, decodeWarnings);
         for (std::string& alternate : article.alternates)
-            addEntryToIndex(alternate, address, indexedWords, buffer);
+            addEntryToIndex(alternate, address, indexedWords, buffer, decodeWarnings);
         ++header.articleCount;
         header.wordCount += uint32_t(1 + article.alternates.size());
     }
@@ -350,7 +364,7 @@ public:
         : BtreeDictionary(id, std::vector<std::string>{glossaryFileName})
         , indexFile(indexFileName, "rb")
         , header(readHeader(indexFile))
-        , dictionaryName(readTitle(indexFile))
+        , dictionaryName(Dictionary::nameForDisplay(readTitle(indexFile)))
         , chunks(indexFile, header.chunksOffset)
         , iconLoaded(header.iconSize == 0) {
         openIndex(BtreeIndexing::IndexInfo(header.btreeMaxElements, header.btreeRootOffset),
@@ -398,7 +412,7 @@ private:
         file.seek(long(headerSize));
         uint32_t length = File::readU32(file);
         if (length > size - headerSize - 4)
-            throw exCorruptedIndex();
+            throwCorrupted(file);
         std::string title(length, '\0');
         file.read(title.data(), length);
         return title;
@@ -431,7 +445,7 @@ void BglDictionary::loadArticle(uint32_t address, std::string& headword,
     for (std::string* out : {&headword, &displayedHeadword, &text}) {
         auto end = static_cast<char const*>(std::memchr(p, 0, left));
         if (!end)
-            throw exCorruptedIndex();
+            throwCorrupted(indexFile);
         out->assign(p, size_t(end - p));
         left -= size_t(end - p) + 1;
         p = end + 1;
@@ -459,7 +473,7 @@ QIcon BglDictionary::loadIcon() {
         size_t left = 0;
         char const* data = chunks.getBlock(header.iconAddress, chunk, left);
         if (header.iconSize > left)
-            throw exCorruptedIndex();
+            throwCorrupted(indexFile);
         image = QImage::fromData(reinterpret_cast<uchar const*>(data), int(header.iconSize));
     }
     if (image.isNull())
@@ -579,7 +593,7 @@ void BglResourceRequest::search() {
     for (uint32_t i = 0; i < dict->header.resourcesCount && !isCancelled(); ++i) {
         uint32_t length = File::readU32(file);
         if (length > size - uint64_t(file.tell()))
-            throw exCorruptedIndex();
+            throwCorrupted(file);
         std::string name(length, '\0');
         file.read(name.data(), length);
         uint32_t offset = File::readU32(file);
@@ -597,7 +611,7 @@ void BglResourceRequest::loadRecord(uint32_t offset, uint64_t size) {
     uint32_t unpackedSize = File::readU32(file);
     uint32_t packedSize = File::readU32(file);
     if (packedSize > size - uint64_t(file.tell()))
-        throw exCorruptedIndex();
+        throwCorrupted(file);
     Mutex::Lock lock(dataMutex);
     bool sound = uint64_t(unpackedSize) <= uint64_t(packedSize) * maxInflateRatio + 64;
     if (sound) {
@@ -627,6 +641,7 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> c
         if (!hasBglExtension(name))
             continue;
         try {
+            File::regularFileSize(name);
             std::vector<std::string> files{name};
             std::string id = Dictionary::makeDictionaryId(files);
             std::string indexFile = indicesDir + id;

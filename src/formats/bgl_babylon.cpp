@@ -124,8 +124,12 @@ namespace {
 constexpr uint64_t maxDeflateRatio = 1032;
 constexpr size_t inputSize = 65536;
 constexpr size_t pieceSize = 65536;
-// How much of the unconverted rest a conversion error shows.
-constexpr size_t shownRest = 64;
+// How much of the unconverted rest a conversion error shows: all of it in
+// any real glossary, but a hostile text of many megabytes is cut.
+constexpr size_t shownRest = 65536;
+// A title is cut to this many bytes before it is converted; the name shown
+// is cut far shorter still (Dictionary::nameForDisplay).
+constexpr size_t maxRawTitle = 65536;
 
 constexpr unsigned char gzipFlagHcrc = 0x02;
 constexpr unsigned char gzipFlagExtra = 0x04;
@@ -161,7 +165,10 @@ private:
 } // namespace
 
 Babylon::Babylon(std::string fileName)
-    : m_fileName(std::move(fileName)) {}
+    : m_fileName(std::move(fileName))
+    , m_conversionWarnings(stdout, m_fileName)
+    , m_overrunWarnings(stderr, m_fileName)
+    , m_damageWarnings(stderr, m_fileName) {}
 
 Babylon::~Babylon() {
     close();
@@ -370,7 +377,7 @@ void Babylon::handleProperty(bgl_block const& block) {
     };
     switch (byteAt(data, 1)) {
     case 1:
-        m_title = value;
+        m_title = value.substr(0, maxRawTitle);
         break;
     case 7:
         if (block.length >= 6)
@@ -415,7 +422,8 @@ void Babylon::passResource(bgl_block const& block, ResourceHandler* handler) {
         return;
     size_t nameLength = block.length ? byteAt(block.data.data(), 0) : 0;
     if (block.length == 0 || nameLength + 1 > block.length) {
-        std::fprintf(stderr, "A resource of %s is damaged, skipping it\n", m_fileName.c_str());
+        if (m_damageWarnings.admit())
+            std::fprintf(stderr, "A resource of %s is damaged, skipping it\n", m_fileName.c_str());
         return;
     }
     std::string name(block.data.data() + 1, nameLength);
@@ -427,7 +435,8 @@ bool Babylon::decodeEntry(bgl_block const& block, bgl_article& article) {
     char const* data = block.data.data();
     size_t size = block.length;
     auto damaged = [&] {
-        std::fprintf(stderr, "An entry of %s is damaged, skipping it\n", m_fileName.c_str());
+        if (m_damageWarnings.admit())
+            std::fprintf(stderr, "An entry of %s is damaged, skipping it\n", m_fileName.c_str());
         return false;
     };
     if (size < 1)
@@ -451,8 +460,9 @@ bool Babylon::decodeEntry(bgl_block const& block, bgl_article& article) {
     while (pos < size) {
         size_t length = byteAt(data, pos);
         if (length > size - pos - 1) {
-            std::fprintf(stderr, "The alternates of %s in %s run past their entry\n",
-                         article.headword.c_str(), m_fileName.c_str());
+            if (m_damageWarnings.admit())
+                std::fprintf(stderr, "The alternates of %s in %s run past their entry\n",
+                             article.headword.c_str(), m_fileName.c_str());
             break;
         }
         std::string alternate(data + pos + 1, length);
@@ -480,7 +490,10 @@ bool Babylon::decodeEntry(bgl_block const& block, bgl_article& article) {
 std::string Babylon::decodeDefinition(char const* data, size_t size, std::string const& headword,
                                       std::string& displayedHeadword) const {
     std::string out;
-    auto overrun = [&](char const* format) { std::fprintf(stderr, format, headword.c_str()); };
+    auto overrun = [&](char const* format) {
+        if (m_overrunWarnings.admit())
+            std::fprintf(stderr, format, headword.c_str());
+    };
     size_t i = 0;
     while (i < size) {
         size_t r = size - i;
@@ -588,8 +601,10 @@ void Babylon::convertToUtf8(std::string& text, Which which) const {
             grow();
             continue;
         }
-        std::printf("\n%.*s\n", int(std::min(inLeft, shownRest)), in);
-        std::printf("Error in iconv conversion\n");
+        if (m_conversionWarnings.admit()) {
+            std::printf("\n%.*s\n", int(std::min(inLeft, shownRest)), in);
+            std::printf("Error in iconv conversion\n");
+        }
         ++in;
         --inLeft;
     }

@@ -11,12 +11,15 @@
 // The file is outside input: every length is checked against what is left
 // of its block and of the file, and a damaged block ends the blocks (or, for
 // an entry or a resource, skips just that block) with one line on standard
-// error. A character set that the system cannot convert from raises
+// error. Warnings that may repeat (bytes that do not convert, definitions
+// that overrun, damaged entries) are printed a few times per glossary and
+// then counted. A character set that the system cannot convert from raises
 // `Babylon::exCantConvert`; nothing else is thrown.
 //
 // One reader is used by one thread. The constant tables may be read from
 // any thread.
 
+#include "dictionary/warnings.h"
 #include "text/ex.h"
 
 #include <cstdint>
@@ -137,4 +140,10 @@ private:
     std::string m_targetCharset;
     std::string m_iconData;
     std::string m_resourcePrefix;
+
+    // A damaged glossary may repeat one fault in every entry or byte: a few
+    // lines of each kind are printed, then one count.
+    mutable Warnings::Limiter m_conversionWarnings;
+    mutable Warnings::Limiter m_overrunWarnings;
+    Warnings::Limiter m_damageWarnings;
 };

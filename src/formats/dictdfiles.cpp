@@ -18,6 +18,7 @@
 #include "dictionary/dictzip.h"
 #include "dictionary/file.h"
 #include "dictionary/mutex.h"
+#include "dictionary/warnings.h"
 #include "text/folding.h"
 #include "text/fsencoding.h"
 #include "text/htmlescape.h"
@@ -100,6 +101,35 @@ bool readLine(File::Class& file, std::vector<char>& buffer, std::string& line) {
     if (!file.gets(buffer.data(), lineBufferSize, true))
         return false;
     line.assign(buffer.data());
+    return true;
+}
+
+// The next line of the text index while it is indexed, as readLine gives
+// it, or false at the end of the file. A line longer than readLine can read
+// whole is consumed to its end and reported by `tooLong`, so that its tail
+// never reads as a line of its own.
+bool readIndexLine(File::Class& file, std::string& line, bool& tooLong) {
+    constexpr size_t maxLength = lineBufferSize - 1;
+    FILE* const stream = file.file();
+    line.clear();
+    int c = getc_unlocked(stream);
+    if (c == EOF)
+        return false;
+    size_t length = 0;       // bytes before the newline
+    size_t carriageRuns = 0; // carriage returns ending them so far
+    bool zeroSeen = false;
+    for (; c != EOF && c != '\n'; c = getc_unlocked(stream)) {
+        ++length;
+        carriageRuns = c == '\r' ? carriageRuns + 1 : 0;
+        if (c == 0)
+            zeroSeen = true;
+        else if (!zeroSeen && line.size() < maxLength)
+            line += static_cast<char>(c);
+    }
+    // Carriage returns before the line end are no part of the line.
+    tooLong = length - carriageRuns > maxLength;
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
     return true;
 }
 
@@ -263,23 +293,43 @@ void buildIndexFile(std::string const& textIndexName, std::string const& indexFi
     File::Class textIndex(textIndexName, "rb");
     BtreeIndexing::IndexedWords indexedWords;
     DictdIndexHeader header;
-    std::vector<char> buffer;
     std::string line;
+    std::vector<wchar_t> decoded;
+    uint32_t undecodable = 0;
+    Warnings::Limiter tabWarnings(stdout, textIndexName);
+    Warnings::Limiter lengthWarnings(stdout, textIndexName);
     for (;;) {
         long const lineOffset = textIndex.tell();
-        if (!readLine(textIndex, buffer, line))
+        bool tooLong;
+        if (!readIndexLine(textIndex, line, tooLong))
             break;
-        if (std::count(line.begin(), line.end(), '\t') == 2) {
-            indexedWords.addWord(Utf8::decode(line.substr(0, line.find('\t'))),
-                                 static_cast<uint32_t>(lineOffset));
-            ++header.articleCount;
-        } else {
+        if (tooLong) {
+            if (lengthWarnings.admit())
+                std::printf("Warning: a line longer than %d bytes, skipping it: %.80s...\n",
+                            lineBufferSize - 1, line.c_str());
+        } else if (std::count(line.begin(), line.end(), '\t') == 2) {
+            // A headword that is not UTF-8 is left out; the rest are sound.
+            size_t const headwordSize = line.find('\t');
+            decoded.resize(headwordSize);
+            long const length = Utf8::decode(line.data(), headwordSize, decoded.data());
+            if (length < 0) {
+                ++undecodable;
+            } else {
+                indexedWords.addWord(std::wstring(decoded.data(), size_t(length)),
+                                     static_cast<uint32_t>(lineOffset));
+                ++header.articleCount;
+            }
+        } else if (tabWarnings.admit()) {
             std::printf("Warning: incorrect amount of tabs in a line, skipping: %s\n",
                         line.c_str());
         }
         if (textIndex.eof())
             break;
     }
+    if (undecodable)
+        std::printf(
+            "Warning: %u headwords of %s are not valid UTF-8 and were left out of the index\n",
+            undecodable, textIndexName.c_str());
 
     BtreeIndexing::IndexInfo const info = BtreeIndexing::buildIndex(indexedWords, idx);
     std::tie(header.langFrom, header.langTo) = languagesOf(textIndexName);
@@ -312,6 +362,11 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> c
             if (!tryPossibleName(stem + "dict", dataName) &&
                 !tryPossibleName(stem + "dict.dz", dataName))
                 continue;
+
+            // Our index names lines by 32-bit offsets in the text index.
+            if (File::regularFileSize(textIndexName) > UINT32_MAX)
+                throw exTextIndexTooLarge(textIndexName);
+            File::regularFileSize(dataName);
 
             std::vector<std::string> const dictionaryFiles{textIndexName, dataName};
             std::string const id = Dictionary::makeDictionaryId(dictionaryFiles);

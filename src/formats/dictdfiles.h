@@ -25,6 +25,8 @@ LX_DEF_EX_STR(exCantReadFile, "Can't read file", Dictionary::Ex)
 LX_DEF_EX(exFailedToReadLineFromIndex, "Failed to read line from index file", Dictionary::Ex)
 LX_DEF_EX(exMalformedIndexFileLine, "Malformed index file line encountered", Dictionary::Ex)
 LX_DEF_EX(exInvalidBase64, "Invalid base64 sequence encountered", Dictionary::Ex)
+// A text index larger than the 32-bit offsets of our index can reach.
+LX_DEF_EX_STR(exTextIndexTooLarge, "The text index is too large to be indexed:", Dictionary::Ex)
 
 // The dictd databases among `fileNames` (full names of a folder's entries, in
 // the file-system encoding), in the order of their text indexes there. A text
@@ -34,8 +36,10 @@ LX_DEF_EX(exInvalidBase64, "Invalid base64 sequence encountered", Dictionary::Ex
 // `indicesDir` (ending in a separator), named by the dictionary id; a missing,
 // outdated or foreign one is rebuilt, announced through `initializing`.
 // Never throws for a database: one that fails is reported with one line on
-// the error output and left out. Lines with the wrong number of tabs are
-// skipped with a warning on the standard output.
+// the error output and left out (files that are not regular files among
+// them). Lines with the wrong number of tabs, lines longer than 16383 bytes
+// and headwords that are not valid UTF-8 are skipped with warnings on the
+// standard output, a few lines of each kind per database at most.
 std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> const& fileNames,
                                                       std::string const& indicesDir,
                                                       Dictionary::Initializing& initializing);

@@ -74,9 +74,11 @@ constexpr size_t headerSize = 44;
 constexpr size_t headerWords = headerSize / 4;
 
 // A list is read whole into memory; past this size no index could hold its
-// records anyway, so a list that inflates further is refused before it can
-// exhaust memory.
+// records anyway, so a list that is larger, or inflates further, is refused
+// before it can exhaust memory.
 constexpr uint64_t maxListSize = std::numeric_limits<uint32_t>::max();
+// An ".ifo" is a few lines of text; a file far larger is none.
+constexpr uint64_t maxIfoSize = 1 << 20;
 
 char const articleSuffix[] = "</font></font></font></font></font></font></font></font></font>"
                              "</font></font></font></b></b></b></b></b></b></b></b></i></i></i>"
@@ -134,6 +136,8 @@ uint32_t readNumber(char const* value, char const* line) {
 
 // The whole decompressed content of a list followed by one zero byte.
 std::vector<char> readList(std::string const& fileName) {
+    if (File::regularFileSize(fileName) > maxListSize)
+        throw exListTooLarge(fileName);
     gzFile const stream = gzopen(fileName.c_str(), "rb");
     if (!stream)
         throw exCantReadFile(fileName);
@@ -188,6 +192,8 @@ std::pair<uint32_t, uint32_t> findLanguages(std::string const& dictFileName,
 void buildIndexFile(std::string const& ifoFileName, std::string const& idxFileName,
                     std::string const& dictFileName, std::string const& synFileName,
                     std::string const& indexFile, Dictionary::Initializing& initializing) {
+    if (File::regularFileSize(ifoFileName) > maxIfoSize)
+        throw exNotAnIfoFile();
     File::Class ifoFile(ifoFileName, "r");
     Ifo const ifo(ifoFile);
 
@@ -209,7 +215,7 @@ void buildIndexFile(std::string const& ifoFileName, std::string const& idxFileNa
 
     printf("bookname = %s\n", ifo.bookname.c_str());
     printf("wordcount = %u\n", ifo.wordcount);
-    initializing.indexingDictionary(ifo.bookname);
+    initializing.indexingDictionary(Dictionary::nameForDisplay(ifo.bookname));
 
     File::Class idx(indexFile, "wb");
     char const zeros[headerSize] = {};
@@ -329,6 +335,8 @@ void handleIdxSynFile(std::string const& fileName, BtreeIndexing::IndexedWords& 
             std::min<size_t>(expectedRecords, content.size() / minIdxRecordSize));
 
     size_t const tailSize = isSynFile ? 4 : 8;
+    std::vector<wchar_t> decoded;
+    uint32_t undecodable = 0;
     while (ptr < end) {
         size_t const wordSize = std::strlen(ptr); // stops at the appended zero at the latest
         if (static_cast<size_t>(end - ptr) < wordSize + 1 + tailSize)
@@ -354,9 +362,20 @@ void handleIdxSynFile(std::string const& fileName, BtreeIndexing::IndexedWords& 
         }
         ptr += tailSize;
 
-        indexedWords.addWord(Utf8::decode(word), address);
+        // A headword that is not UTF-8 is left out of the index (its record
+        // keeps its number for the synonyms); the rest of the list is sound.
+        decoded.resize(word.size());
+        long const length = Utf8::decode(word.data(), word.size(), decoded.data());
+        if (length < 0) {
+            ++undecodable;
+            continue;
+        }
+        indexedWords.addWord(std::wstring(decoded.data(), static_cast<size_t>(length)), address);
     }
 
+    if (undecodable)
+        printf("Warning: %u headwords of %s are not valid UTF-8 and were left out of the index\n",
+               undecodable, fileName.c_str());
     printf("%u entires made\n", static_cast<unsigned>(indexedWords.size()));
 }
 
@@ -376,6 +395,8 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> c
             std::vector<std::string> dictFiles{name, idxFileName, dictFileName};
             if (!synFileName.empty())
                 dictFiles.push_back(synFileName);
+            for (std::string const& file : dictFiles)
+                File::regularFileSize(file);
 
             std::string const id = Dictionary::makeDictionaryId(dictFiles);
             std::string const indexFile = indicesDir + id;
@@ -523,7 +544,7 @@ StardictDictionary::StardictDictionary(std::string const& id, std::string const&
     , indexFileName(indexFile)
     , idx(indexFile, "rb")
     , idxHeader(readHeader())
-    , bookName(loadString(idxHeader.bookNameSize))
+    , bookName(Dictionary::nameForDisplay(loadString(idxHeader.bookNameSize)))
     , sameTypeSequence(loadString(idxHeader.sameTypeSequenceSize))
     , chunks(idx, idxHeader.chunksOffset) {
     if (dictionaryFiles.size() < 3)
@@ -582,8 +603,10 @@ void StardictDictionary::loadArticle(uint32_t address, std::string& headword,
         size_t bytesLeft = 0;
         char const* const block = chunks.getBlock(address, chunk, bytesLeft);
         // Offset, size and at least the headword's zero byte.
-        if (bytesLeft < 9 || !std::memchr(block + 8, 0, bytesLeft - 8))
+        if (bytesLeft < 9 || !std::memchr(block + 8, 0, bytesLeft - 8)) {
+            idx.invalidate("an article block runs past its chunk");
             throw exCantReadFile(indexFileName);
+        }
         articleOffset = File::getU32(block);
         articleSize = File::getU32(block + 4);
         headword = block + 8;

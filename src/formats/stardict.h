@@ -83,8 +83,10 @@ struct Ifo {
 // given it receives the block address of every record in record order, its
 // room reserved for `expectedRecords` (the declared count, as far as the list
 // can hold that many). A synonym list needs the addresses of the headword list
-// read before. Throws exCantReadFile, exSuddenEndOfFile, exIncorrectOffset,
-// exListTooLarge, Utf8::exCantDecode and the chunk store's exceptions.
+// read before. A headword that is not valid UTF-8 is left out of the index,
+// and one warning line counts such headwords. Throws exCantReadFile,
+// exSuddenEndOfFile, exIncorrectOffset, exListTooLarge, File::exNotRegularFile
+// and the chunk store's exceptions.
 void handleIdxSynFile(std::string const& fileName, BtreeIndexing::IndexedWords& indexedWords,
                       ChunkedStorage::Writer& chunks, std::vector<uint32_t>* articleOffsets,
                       bool isSynFile, uint32_t expectedRecords = 0);

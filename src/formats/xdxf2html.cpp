@@ -2,9 +2,9 @@
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QDomNodeList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -39,38 +39,107 @@ struct Renaming {
     char const* cssClass;
 };
 
-// In the order the passes run.
+// Element renamings. No renamed name is the name of another renaming, so one
+// walk that renames every element it meets gives what passes over the
+// renamings one after the other would.
 Renaming const renamings[] = {
     {"ex", "span", "xdxf_ex"},   {"k", "span", "xdxf_k"},       {"kref", "a", "xdxf_kref"},
     {"abr", "span", "xdxf_abr"}, {"dtrn", "span", "xdxf_dtrn"}, {"c", "font", "xdxf_c"},
     {"co", "span", "xdxf_co"},   {"tr", "span", "xdxf_tr"},     {"rref", "span", "xdxf_rref"},
 };
 
-// The elements named `name`, in document order (outer ones before the ones
-// nested in them).
-std::vector<QDomElement> elementsNamed(QDomDocument const& dd, char const* name) {
-    QDomNodeList const nodes = dd.elementsByTagName(QString::fromLatin1(name));
-    std::vector<QDomElement> result;
-    result.reserve(nodes.count());
-    for (int i = 0; i < nodes.count(); ++i)
-        result.push_back(nodes.item(i).toElement());
-    return result;
+Renaming const* renamingFor(QString const& tagName) {
+    for (Renaming const& renaming : renamings)
+        if (tagName == QLatin1String(renaming.from))
+            return &renaming;
+    return nullptr;
 }
 
-// Renaming keeps every element in its place, so one walk over the list taken
-// before the pass handles the same elements, in the same order, as taking the
-// first remaining one again and again.
-void runPass(QDomDocument& dd, Renaming const& renaming) {
-    for (QDomElement& el : elementsNamed(dd, renaming.from)) {
-        QString const target = el.text();
-        el.setTagName(QString::fromLatin1(renaming.to));
-        el.setAttribute(QStringLiteral("class"), QString::fromLatin1(renaming.cssClass));
-        if (qstrcmp(renaming.from, "kref") == 0)
-            el.setAttribute(QStringLiteral("href"), QStringLiteral("bword://") + target);
-        else if (qstrcmp(renaming.from, "c") == 0 && el.hasAttribute(QStringLiteral("c"))) {
-            el.setAttribute(QStringLiteral("color"), el.attribute(QStringLiteral("c")));
-            el.removeAttribute(QStringLiteral("c"));
+// A link target is the text of its element: a word to look up. Targets are
+// cut after this many UTF-16 units, so that links nested around a large
+// text do not each copy all of it.
+constexpr qsizetype maxLinkTarget = 1024;
+
+// The cross-references still gathering their targets, outermost first. An
+// outer link has taken in all the text an inner one has and more, so those
+// still short of the cut form the innermost part of the stack.
+class LinkTargets {
+public:
+    void open(QDomElement const& link) { links.push_back({link, QString()}); }
+
+    // Text met inside the open links.
+    void addText(QString const& text) {
+        for (size_t i = firstShort; i < links.size(); ++i) {
+            QString& target = links[i].target;
+            target += QStringView(text).left(maxLinkTarget - target.size());
         }
+        while (firstShort < links.size() && links[firstShort].target.size() >= maxLinkTarget)
+            ++firstShort;
+    }
+
+    // Closes the innermost link and sets its target.
+    void close() {
+        Link& link = links.back();
+        QString& target = link.target;
+        if (target.size() >= maxLinkTarget && target.back().isHighSurrogate())
+            target.chop(1);
+        link.element.setAttribute(QStringLiteral("href"), QStringLiteral("bword://") + target);
+        links.pop_back();
+        firstShort = std::min(firstShort, links.size());
+    }
+
+private:
+    struct Link {
+        QDomElement element;
+        QString target;
+    };
+    std::vector<Link> links;
+    size_t firstShort = 0;
+};
+
+void renameElement(QDomElement& el, Renaming const& renaming) {
+    el.setTagName(QString::fromLatin1(renaming.to));
+    el.setAttribute(QStringLiteral("class"), QString::fromLatin1(renaming.cssClass));
+    if (qstrcmp(renaming.from, "c") == 0 && el.hasAttribute(QStringLiteral("c"))) {
+        el.setAttribute(QStringLiteral("color"), el.attribute(QStringLiteral("c")));
+        el.removeAttribute(QStringLiteral("c"));
+    }
+}
+
+// Renames every XDXF element below `root` and gives every cross-reference
+// its target, in one walk in document order: the time taken grows with the
+// field's size alone, however its elements nest.
+void renameAll(QDomNode const& root) {
+    LinkTargets links;
+    std::vector<bool> isLink; // of the open elements, innermost last
+    QDomNode node = root.firstChild();
+    while (!node.isNull()) {
+        if (node.isElement()) {
+            QDomElement el = node.toElement();
+            Renaming const* renaming = renamingFor(el.tagName());
+            bool const link = renaming && qstrcmp(renaming->from, "kref") == 0;
+            if (link)
+                links.open(el);
+            if (renaming)
+                renameElement(el, *renaming);
+            if (node.hasChildNodes()) {
+                isLink.push_back(link);
+                node = node.firstChild();
+                continue;
+            }
+            if (link)
+                links.close();
+        } else if (node.isText() || node.isCDATASection()) {
+            links.addText(node.toCharacterData().data());
+        }
+        // On to the next node in document order, closing the elements left.
+        while (node.nextSibling().isNull() && !isLink.empty()) {
+            node = node.parentNode();
+            if (isLink.back())
+                links.close();
+            isLink.pop_back();
+        }
+        node = node.nextSibling();
     }
 }
 
@@ -129,8 +198,7 @@ std::string convert(std::string const& in) {
         return in;
     }
 
-    for (Renaming const& renaming : renamings)
-        runPass(dd, renaming);
+    renameAll(dd.documentElement());
 
     return std::string(dd.toByteArray(1).constData());
 }

@@ -242,6 +242,9 @@ private slots:
     void headwordsBecomeLinks_data();
     void headwordsBecomeLinks();
     void innerWordLinksStopAt1024();
+    void longHeadwordsAreBounded_data();
+    void longHeadwordsAreBounded();
+    void hugeHeadwordCostsLittle();
     void emptyTreeLayout();
     void singleHeadwordLayout();
     void nodeSizeFollowsKeyCount_data();
@@ -308,6 +311,56 @@ void TestBtreeIdx::innerWordLinksStopAt1024() {
     words.addWord(L"Common", 2);
     QCOMPARE(words["common"].size(), size_t(1025));
     QCOMPARE(words["common"].back().word, std::string("Common"));
+}
+
+void TestBtreeIdx::longHeadwordsAreBounded_data() {
+    QTest::addColumn<QString>("headword");
+    QTest::addColumn<QStringList>("links"); // key|word|prefix in map and chain order
+    QString const xs(300, 'x');
+    QString const ys(300, 'y');
+    // Word starts only within the first 512 characters (z at 602 is none),
+    // words cut after 512 characters from their start.
+    QTest::newRow("cut word, late start left out")
+        << xs + ' ' + ys + " z"
+        << QStringList{xs + ys.left(211) + '|' + xs + ' ' + ys.left(211) + '|',
+                       ys + "z|" + ys + " z|" + xs + ' '};
+    // A cut that falls just after a blank drops it, as trimming would; yy
+    // starts at 512, too late.
+    QTest::newRow("cut after a blank")
+        << QString(511, 'x') + " yy"
+        << QStringList{QString(511, 'x') + '|' + QString(511, 'x') + '|'};
+    QTest::newRow("512 characters indexed in full")
+        << QString(509, 'x') + " yy"
+        << QStringList{QString(509, 'x') + "yy|" + QString(509, 'x') + " yy|",
+                       "yy|yy|" + QString(509, 'x') + ' '};
+}
+
+void TestBtreeIdx::longHeadwordsAreBounded() {
+    QFETCH(QString, headword);
+    QFETCH(QStringList, links);
+    QStringList found;
+    for (auto const& [key, chain] : wordsOf({headword}))
+        for (BtreeIndexing::WordArticleLink const& link : chain)
+            found << fromUtf8(key) + '|' + fromUtf8(link.word) + '|' + fromUtf8(link.prefix);
+    QCOMPARE(found, links);
+}
+
+// A megabyte of one-letter words: 256 word starts, none holding more than
+// 512 characters of word and 512 of prefix, instead of half a million links
+// holding the rest of the headword each.
+void TestBtreeIdx::hugeHeadwordCostsLittle() {
+    QString headword;
+    for (int i = 0; headword.size() < (1 << 20); ++i)
+        headword += QString(QChar('a' + i % 26)) + ' ';
+    IndexedWords const words = wordsOf({headword});
+    size_t links = 0;
+    for (auto const& [key, chain] : words)
+        for (BtreeIndexing::WordArticleLink const& link : chain) {
+            ++links;
+            QVERIFY(fromUtf8(link.word).size() <= 512);
+            QVERIFY(fromUtf8(link.prefix).size() < 512);
+        }
+    QCOMPARE(links, size_t(256));
 }
 
 void TestBtreeIdx::emptyTreeLayout() {
@@ -763,6 +816,7 @@ void TestBtreeIdx::damagedTreeGivesErrorText() {
     auto const dictionary = std::make_shared<IndexedDictionary>();
     dictionary->open(path.toStdString(), IndexInfo(maxElements, rootOffset));
 
+    TestSupport::OutputCapture errors(stderr);
     Outcome const outcome = outcomeOf(dictionary->prefixMatch(wide(query), 40));
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.words, matches);
@@ -775,6 +829,13 @@ void TestBtreeIdx::damagedTreeGivesErrorText() {
         dictionary->findArticles(wide(query));
     } catch (std::exception const&) {
     }
+
+    // The damage is reported once, naming the dictionary, and the index file
+    // removed so that the next load builds it again.
+    QByteArray const reported = errors.text();
+    QCOMPARE(reported.count("The index of the dictionary \"bare index\" is damaged ("), 1);
+    QVERIFY(reported.endsWith("); it will be built again at the next load.\n"));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestBtreeIdx)

@@ -1,6 +1,7 @@
 // The compressed record store: its exact layout, block addresses, reading
 // blocks back, and damaged stores refused with an error.
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "dictionary/chunkedstorage.h"
 #include "dictionary/file.h"
 
+#include "support/outputcapture.h"
 #include "support/store.h"
 
 namespace {
@@ -295,16 +297,27 @@ void TestChunkedStorage::damagedStoreIsRefused() {
 
     File::Class file(path(), "rb");
     QString text;
+    TestSupport::OutputCapture errors(stderr);
     try {
         ChunkedStorage::Reader reader(file, tableOffset);
         QVERIFY(!failsOnOpen);
         std::vector<char> chunk;
         size_t left;
+        try {
+            reader.getBlock(0, chunk, left);
+        } catch (ChunkedStorage::Ex const&) {
+        }
         reader.getBlock(0, chunk, left);
     } catch (ChunkedStorage::Ex const& e) {
         text = e.what();
     }
     QCOMPARE(text, error);
+
+    // The damaged index file is reported once and removed, to be rebuilt.
+    QCOMPARE(QString::fromLocal8Bit(errors.text()), "The index file " + name + " is damaged (" +
+                                                        error +
+                                                        "); it is removed, to be built again.\n");
+    QVERIFY(!QFile::exists(name));
 }
 
 void TestChunkedStorage::storeBeyondFourGibIsRefused() {

@@ -37,8 +37,10 @@ public:
     }
 };
 
-// A time well inside 32 bits, so that the cut to 32 bits changes nothing.
-constexpr time_t baseTime = 1600000000;
+// A time well inside 32 bits, so that the cut to 32 bits changes nothing,
+// and later than the files' status change times (which are now, and cannot
+// be set), so that the modification times decide.
+time_t const baseTime = time(nullptr) + 100000;
 
 bool setModificationTime(QString const& path, time_t time) {
     struct utimbuf times;
@@ -59,6 +61,10 @@ private slots:
 
     void rebuildFollowsModificationTimes_data();
     void rebuildFollowsModificationTimes();
+    void rebuildFollowsReplacedFiles_data();
+    void rebuildFollowsReplacedFiles();
+    void namesAreCutForDisplay_data();
+    void namesAreCutForDisplay();
 
     void baseAnswersAtOnceWithNothing();
     void baseKeepsIdAndFiles();
@@ -154,6 +160,59 @@ void TestDictionary::rebuildFollowsModificationTimes() {
     std::string const index = make("index", indexTime);
 
     QCOMPARE(Dictionary::needToRebuildIndex(names, index), rebuild);
+}
+
+void TestDictionary::rebuildFollowsReplacedFiles_data() {
+    // Seconds from now: the dictionary file's modification time (kept from
+    // an old package, as tar and cp -p keep it) and the index's.
+    QTest::addColumn<int>("fileTime");
+    QTest::addColumn<int>("indexTime");
+    QTest::addColumn<bool>("rebuild");
+    QTest::newRow("replaced after the index was built") << -100000 << -1000 << true;
+    QTest::newRow("replaced before the index was built") << -100000 << 1000 << false;
+}
+
+// Every replacement sets a file's status change time, even where its
+// modification time is an old one: the index is rebuilt after it.
+void TestDictionary::rebuildFollowsReplacedFiles() {
+    QFETCH(int, fileTime);
+    QFETCH(int, indexTime);
+    QFETCH(bool, rebuild);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString const file = dir.filePath("a.dict");
+    QString const index = dir.filePath("index");
+    for (QString const& path : {file, index}) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+    }
+    time_t const now = time(nullptr);
+    QVERIFY(setModificationTime(file, now + fileTime));
+    QVERIFY(setModificationTime(index, now + indexTime));
+
+    QCOMPARE(Dictionary::needToRebuildIndex({QFile::encodeName(file).toStdString()},
+                                            QFile::encodeName(index).toStdString()),
+             rebuild);
+}
+
+void TestDictionary::namesAreCutForDisplay_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QString const ascii = QString(300, 'n');
+    QString const wide = QStringLiteral("\u00e9\U0001F600").repeated(150);
+    QTest::newRow("short") << "Fruit"
+                           << "Fruit";
+    QTest::newRow("256 characters") << ascii.left(256) << ascii.left(256);
+    QTest::newRow("longer") << ascii << ascii.left(256);
+    // 256 code points; the emoji takes two UTF-16 units.
+    QTest::newRow("multi-byte characters") << wide << wide.left(128 * 3);
+}
+
+void TestDictionary::namesAreCutForDisplay() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(Dictionary::nameForDisplay(name.toStdString())), shown);
 }
 
 void TestDictionary::baseAnswersAtOnceWithNothing() {

@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -198,6 +199,7 @@ private slots:
     void hostileRangesFailCleanly_data();
     void hostileRangesFailCleanly();
     void chunksOutsideTheFileFailCleanly();
+    void specialFilesAreRefused();
     void brokenChunkLeavesLaterReadsIntact_data();
     void brokenChunkLeavesLaterReadsIntact();
 
@@ -379,12 +381,38 @@ void TestDictzip::headersOpenOrFailWithTheirMessage_data() {
                                           << "Internal error\n     File position (";
     QTest::newRow("empty file") << std::string() << "Cannot mmap data file";
     QTest::newRow("one byte") << std::string("\x1f") << QString();
+
+    // Headers that lie about the chunks: refused at open, rather than giving
+    // wrong text later.
+    std::string const sound = build([](Layout&) {});
+    std::string const trailer = sound.substr(sound.size() - 8);
+    std::string const body = sound.substr(0, sound.size() - 8);
+    QTest::newRow("chunks end before the closing block and trailer")
+        << body + std::string(100, '\0') + trailer
+        << "Lexmora (dictzip): \"%path\" is damaged: its chunk sizes do not add up to its size\n";
+    QTest::newRow("chunks run past the trailer")
+        << body.substr(0, body.size() - 100) + trailer
+        << "Lexmora (dictzip): \"%path\" is damaged: its chunk sizes do not add up to its size\n";
+    QTest::newRow("chunk length larger than the chunks")
+        << build([](Layout& l) { l.chunkLengthField = 1500; })
+        << "Lexmora (dictzip): \"%path\" is damaged: its chunk length does not fit its "
+           "uncompressed length\n";
+    QTest::newRow("chunk length smaller than the chunks")
+        << build([](Layout& l) { l.chunkLengthField = 700; })
+        << "its chunk length does not fit its uncompressed length\n";
+    QTest::newRow("a chunk more than there are")
+        << build([](Layout& l) { l.chunkCount = 4; })
+        << "its chunk length does not fit its uncompressed length\n";
+    QTest::newRow("uncompressed length in the trailer wrong")
+        << body + trailer.substr(0, 4) + std::string("\x10\x27\0\0", 4)
+        << "its chunk length does not fit its uncompressed length\n";
 }
 
 void TestDictzip::headersOpenOrFailWithTheirMessage() {
     QFETCH(std::string, file);
     QFETCH(QString, message);
     std::string const path = writeFile("header.dz", file);
+    message.replace("%path", QString::fromStdString(path));
     ErrorOutput errors;
     Record data(dict_data_open(path.c_str(), 0));
     QString const output = errors.text();
@@ -439,6 +467,8 @@ void TestDictzip::hostileRangesFailCleanly() {
     QCOMPARE(readRange(data.get(), 10, 20).bytes, text.substr(10, 20));
 }
 
+// Chunks listed past the end of a file cut short: the file is refused at
+// open, before any read could reach outside it.
 void TestDictzip::chunksOutsideTheFileFailCleanly() {
     Layout layout;
     layout.spoilChunks = [](std::vector<std::string>& chunks) {
@@ -446,10 +476,21 @@ void TestDictzip::chunksOutsideTheFileFailCleanly() {
     };
     std::string file = makeDictzip(sampleText(5000), layout);
     file.resize(file.size() - 30000);
-    Record data(dict_data_open(writeFile("cut.dz", file).c_str(), 0));
-    QVERIFY(data);
-    QVERIFY(!readRange(data.get(), 4990, 10).ok);
-    QVERIFY(readRange(data.get(), 0, 10).ok);
+    ErrorOutput errors;
+    QVERIFY(!dict_data_open(writeFile("cut.dz", file).c_str(), 0));
+    QVERIFY(errors.text().contains("its chunk sizes do not add up to its size"));
+}
+
+// A FIFO would block the open for ever, a device be read without end.
+void TestDictzip::specialFilesAreRefused() {
+    std::string const fifo = QFile::encodeName(dir->filePath("fifo")).toStdString();
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    for (std::string const& path : {fifo, std::string("/dev/zero"), std::string("/")}) {
+        ErrorOutput errors;
+        QVERIFY(!dict_data_open(path.c_str(), 0));
+        QCOMPARE(errors.text(), QString::fromStdString("Lexmora (dictzip): \"" + path +
+                                                       "\" is not a regular file\n"));
+    }
 }
 
 void TestDictzip::brokenChunkLeavesLaterReadsIntact_data() {

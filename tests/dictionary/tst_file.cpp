@@ -3,6 +3,7 @@
 
 #include "dictionary/file.h"
 #include "dictionary/mutex.h"
+#include "support/outputcapture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,6 +67,9 @@ private slots:
     void destructorSwallowsFailedFlush();
     void releaseHandsTheStreamOver();
     void existsForFilesAndFolders();
+    void onlyRegularFilesHaveASize_data();
+    void onlyRegularFilesHaveASize();
+    void invalidatedFileIsRemovedOnce();
 
     void lockExcludesOtherThreads();
 
@@ -307,6 +311,87 @@ void TestFile::existsForFilesAndFolders() {
     QVERIFY(File::exists(path("in")));
     QVERIFY(File::exists(dir->path().toStdString()));
     QVERIFY(!File::exists(path("nothing")));
+}
+
+void TestFile::onlyRegularFilesHaveASize_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // empty: the size, 5
+    QTest::newRow("regular file") << "file" << QString();
+    QTest::newRow("link to a regular file") << "link" << QString();
+    QTest::newRow("folder") << "folder"
+                            << "Not a regular file: %path";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file: %path";
+    QTest::newRow("device") << "device"
+                            << "Not a regular file: %path";
+    QTest::newRow("missing") << "missing"
+                             << "Can't open %path: No such file or directory";
+}
+
+// Asked before anything opens the file, so that a FIFO cannot block.
+void TestFile::onlyRegularFilesHaveASize() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    std::string name = path("target");
+    QFile file(QString::fromStdString(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+    if (kind == "link") {
+        name = path("link");
+        QVERIFY(QFile::link(file.fileName(), QString::fromStdString(name)));
+    } else if (kind == "folder") {
+        name = dir->path().toStdString();
+    } else if (kind == "fifo") {
+        name = path("fifo");
+        QCOMPARE(mkfifo(name.c_str(), 0600), 0);
+    } else if (kind == "device") {
+        name = "/dev/null";
+    } else if (kind == "missing") {
+        name = path("missing");
+    }
+
+    QString thrown;
+    uint64_t size = 0;
+    try {
+        size = File::regularFileSize(name);
+    } catch (File::Ex const& e) {
+        thrown = e.what();
+    }
+    QCOMPARE(thrown, error.replace("%path", QString::fromStdString(name)));
+    QCOMPARE(size, error.isEmpty() ? uint64_t(5) : uint64_t(0));
+}
+
+void TestFile::invalidatedFileIsRemovedOnce() {
+    std::string const name = path("index");
+    { File::Class(name, "wb").write("x", 1); }
+
+    // Without a handler, one line on standard error.
+    {
+        File::Class file(name, "rb");
+        TestSupport::OutputCapture errors(stderr);
+        file.invalidate("a node is damaged");
+        file.invalidate("another node is damaged");
+        QCOMPARE(errors.text(), "The index file " + QByteArray::fromStdString(name) +
+                                    " is damaged (a node is damaged); it is removed, to be built "
+                                    "again.\n");
+        QVERIFY(!File::exists(name));
+        char byte = 0;
+        file.read(&byte, 1); // what is open stays readable
+        QCOMPARE(byte, 'x');
+    }
+
+    // With one, the handler reports, once.
+    { File::Class(name, "wb").write("x", 1); }
+    File::Class file(name, "rb");
+    QStringList reports;
+    file.onInvalidated([&](std::string const& what) { reports << QString::fromStdString(what); });
+    TestSupport::OutputCapture errors(stderr);
+    file.invalidate("first");
+    file.invalidate("second");
+    QCOMPARE(errors.text(), QByteArray());
+    QCOMPARE(reports, QStringList{"first"});
+    QVERIFY(!File::exists(name));
 }
 
 void TestFile::lockExcludesOtherThreads() {

@@ -219,6 +219,18 @@ def damaged_glossaries():
     yield "truncated.bgl", whole[:len(whole) // 2]
 
 
+def hostile_glossary():
+    """A title far too long to show, and definitions whose bytes do not fit
+    their code page: each would once print a warning per byte."""
+    return glossary([
+        prop(1, b"Long Title " * 60),
+        charset(LATIN, 26),
+        charset(BIG5, 27),
+    ] + [entry(b"bad%d" % i, b"text " + b"\xff" * 200) for i in range(3)] + [
+        entry(b"good", b"plain text"),
+    ])
+
+
 def fixtures():
     yield "glossary.bgl", main_glossary()
     yield "empty.bgl", glossary([prop(1, b"Nothing Inside")])
@@ -226,6 +238,7 @@ def fixtures():
     yield "big5.bgl", big5_glossary()
     yield "nocharset.bgl", nocharset_glossary()
     yield "zerocrc.bgl", zerocrc_glossary()
+    yield "hostile.bgl", hostile_glossary()
     yield from damaged_glossaries()
 
 

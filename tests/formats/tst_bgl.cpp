@@ -3,6 +3,7 @@
 // article, synonym and resource requests, on the generated glossaries.
 
 #include "formats/bgl.h"
+#include "support/outputcapture.h"
 
 #include "text/langcoder.h"
 
@@ -17,6 +18,8 @@
 #include <QThreadPool>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -145,6 +148,8 @@ private slots:
     void zeroChecksumGlossaryIndexesEveryEntry();
     void failingGlossaryLeavesTheOthers();
     void damagedIndexIsReported();
+    void specialFilesAreRefused();
+    void hostileGlossaryStaysQuiet();
     void cancelledRequestFinishesEmpty();
     void removePostfix_data();
     void removePostfix();
@@ -465,12 +470,16 @@ void TestBgl::damagedIndexIsReported() {
     QString index = indexOf(sound);
     sound.reset();
 
-    // A title longer than the file: the dictionary is left out.
+    // A title longer than the file: the dictionary is left out, and its
+    // index removed so that the next load builds it again.
     QVERIFY(patchFile(index, 60, le32(0xFFFFFFF0)));
     QVERIFY(load({path}).empty());
+    QVERIFY(!QFile::exists(index));
+    qsizetype const built = recorder.names.size();
+    QVERIFY(loadOne(path));
+    QCOMPARE(recorder.names.size(), built + 1);
 
     // A resource list past the end: the request reports it.
-    QVERIFY(patchFile(index, 60, le32(12)));
     QVERIFY(patchFile(index, 36, le32(0x7FFFFFF0)));
     QVERIFY(patchFile(index, 40, le32(1)));
     auto dictionary = loadOne(path);
@@ -480,6 +489,45 @@ void TestBgl::damagedIndexIsReported() {
     QVERIFY(request->isFinished());
     QCOMPARE(request->dataSize(), -1L);
     QVERIFY(!request->getErrorString().isEmpty());
+}
+
+void TestBgl::specialFilesAreRefused() {
+    // A FIFO would block the reader for ever, a folder is no glossary.
+    QString const fifo = dir.filePath("fifo.bgl");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString const folder = dir.filePath("folder.bgl");
+    QVERIFY(QDir().mkpath(folder));
+
+    TestSupport::OutputCapture errors(stderr);
+    QVERIFY(load({fifo, folder}).empty());
+    QByteArray const text = errors.text();
+    for (QString const& name : {fifo, folder})
+        QVERIFY2(text.contains("Babylon glossary " + QFile::encodeName(name) +
+                               " failed to load and is skipped: Not a regular file: " +
+                               QFile::encodeName(name) + "\n"),
+                 text.constData());
+}
+
+void TestBgl::hostileGlossaryStaysQuiet() {
+    // Definitions whose bytes do not fit their code page: a few warnings and
+    // one count, not one warning per byte. The title is cut for display.
+    QString const path = copyOf("hostile.bgl");
+    TestSupport::OutputCapture out(stdout);
+    auto const dictionary = loadOne(path);
+    QByteArray const printed = out.text();
+    QVERIFY(dictionary);
+    QCOMPARE(printed.count("Error in iconv conversion\n"), 5);
+    QVERIFY2(
+        printed.contains("... and 595 more such warnings about " + QFile::encodeName(path) + "\n"),
+        printed.constData());
+
+    QString const title = QString::fromStdString(dictionary->getName());
+    QCOMPARE(title.size(), 256);
+    QVERIFY(QStringLiteral("Long Title ").repeated(60).startsWith(title));
+    QCOMPARE(recorder.names.last(), title);
+
+    QVERIFY(dataOf(dictionary->getArticle(L"bad1", {})).startsWith("<h3>bad1</h3>text "));
+    QVERIFY(dataOf(dictionary->getArticle(L"good", {})).contains("plain text"));
 }
 
 void TestBgl::cancelledRequestFinishesEmpty() {

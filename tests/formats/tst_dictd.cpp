@@ -162,6 +162,10 @@ private slots:
     void leavesOutFailingDatabasesAndGoesOn_data();
     void leavesOutFailingDatabasesAndGoesOn();
     void reportsNameCountsAndFiles();
+    void leavesOutHeadwordsThatAreNotUtf8();
+    void refusesSpecialAndHugeFiles_data();
+    void refusesSpecialAndHugeFiles();
+    void warnsOnlyAFewTimesPerDatabase();
 
     void rendersArticleAsPreformattedHtml();
     void mergesArticlesOfWordAndAlternates_data();
@@ -316,9 +320,13 @@ void DictdTest::indexesLinesWithTwoTabsOnly_data() {
     QTest::newRow("three tabs") << QByteArray("word\tB\tD\tE\n") << 0u
                                 << warning + "word\tB\tD\tE\n";
     QTest::newRow("empty line") << QByteArray("\nword\tB\tD\n") << 1u << warning + "\n";
-    QTest::newRow("line longer than the buffer is read in pieces")
-        << longRun + "word\tB\tD\n"
-        << 1u << warning + longRun + "\n";
+    QTest::newRow("line longer than the buffer is skipped whole")
+        << longRun + "tail\tB\tD\nword\tB\tD\n"
+        << 1u
+        << "Warning: a line longer than 16383 bytes, skipping it: " + longRun.left(80) + "...\n";
+    QTest::newRow("line that just fits the buffer")
+        << QByteArray(16383 - 4, 'w') + "\tB\tD\r\nword\tB\tD\n"
+        << 2u << QByteArray();
 }
 
 void DictdTest::indexesLinesWithTwoTabsOnly() {
@@ -458,8 +466,6 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn_data() {
 
     QTest::newRow("empty data file")
         << "empty data" << true << QByteArray("Can't read file %dir/b.dict\n");
-    QTest::newRow("undecodable headword")
-        << "bad headword" << true << QByteArray("Can't decode the given string from Utf8: w\xff\n");
     QTest::newRow("missing data file") << "no data" << false << QByteArray();
     QTest::newRow("index file name taken by a folder")
         << "index is folder" << true << QByteArray("Can't open %dir/indices/");
@@ -478,8 +484,6 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn() {
     }
     if (fault == "empty data") {
         writeFile(folder.path("b.dict"), "");
-    } else if (fault == "bad headword") {
-        writeFile(folder.path("b.index"), "word\tA\tB\nw\xff\tA\tB\n");
     } else if (fault == "no data") {
         QVERIFY(QFile::remove(folder.path("b.dict")));
     } else if (fault == "index is folder") {
@@ -512,6 +516,94 @@ void DictdTest::leavesOutFailingDatabasesAndGoesOn() {
         QVERIFY2(errorText.contains(report), errorText.constData());
         QVERIFY(errorText.endsWith("\n"));
     }
+}
+
+void DictdTest::leavesOutHeadwordsThatAreNotUtf8() {
+    Folder folder;
+    writeFile(folder.path("t.index"), "w\xff\tA\tB\nword\tB\tD\n\xc3\tA\tB\n");
+    writeFile(folder.path("t.dict"), "0123456789");
+
+    TestSupport::OutputCapture output(stdout);
+    std::vector<sptr<Dictionary::Class>> const dictionaries = folder.load({"t.index", "t.dict"});
+    QByteArray const printed = output.text();
+
+    QCOMPARE(dictionaries.size(), size_t(1));
+    QCOMPARE(dictionaries[0]->getArticleCount(), 1u);
+    QCOMPARE(printed.count("Warning:"), 1);
+    QVERIFY2(printed.contains("Warning: 2 headwords of " +
+                              QFile::encodeName(folder.path("t.index")) +
+                              " are not valid UTF-8 and were left out of the index\n"),
+             printed.constData());
+    sptr<Dictionary::DataRequest> const request = article(dictionaries[0], "word");
+    QCOMPARE(dataOf(*request), QByteArray("<div class=\"dictd_article\">123</div>"));
+}
+
+void DictdTest::refusesSpecialAndHugeFiles_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error"); // %dir is the folder
+    QTest::newRow("text index is a FIFO") << "fifo index"
+                                          << "Not a regular file: %dir/t.index";
+    QTest::newRow("data file is a FIFO") << "fifo data"
+                                         << "Not a regular file: %dir/t.dict";
+    QTest::newRow("data file is a device") << "device data"
+                                           << "Not a regular file: %dir/t.dict";
+    QTest::newRow("text index past 4 GiB")
+        << "huge index"
+        << "The text index is too large to be indexed: %dir/t.index";
+}
+
+// Nothing blocks on a FIFO or reads a device or a sparse giant: each is
+// refused at once, naming the file.
+void DictdTest::refusesSpecialAndHugeFiles() {
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+
+    Folder folder;
+    writeFile(folder.path("t.index"), "word\tB\tD\n");
+    writeFile(folder.path("t.dict"), "0123456789");
+    auto replaceByFifo = [&](QString const& name) {
+        QVERIFY(QFile::remove(folder.path(name)));
+        QCOMPARE(mkfifo(local(folder.path(name)).c_str(), 0600), 0);
+    };
+    if (fault == "fifo index") {
+        replaceByFifo("t.index");
+    } else if (fault == "fifo data") {
+        replaceByFifo("t.dict");
+    } else if (fault == "device data") {
+        QVERIFY(QFile::remove(folder.path("t.dict")));
+        QVERIFY(QFile::link("/dev/zero", folder.path("t.dict")));
+    } else {
+        QVERIFY(QFile::resize(folder.path("t.index"), (qint64(1) << 32) + 10));
+    }
+
+    TestSupport::OutputCapture errors(stderr);
+    QVERIFY(folder.load({"t.index", "t.dict"}).empty());
+    QByteArray const text = errors.text();
+    QByteArray const expected =
+        "Dictd dictionary reading failed: " + QFile::encodeName(folder.path("t.index")) +
+        ", error: " + error.replace("%dir", folder.path("").chopped(1)).toLocal8Bit() + "\n";
+    QCOMPARE(text, expected);
+}
+
+void DictdTest::warnsOnlyAFewTimesPerDatabase() {
+    Folder folder;
+    QByteArray textIndex;
+    for (int i = 0; i < 1000; ++i)
+        textIndex += "broken" + QByteArray::number(i) + "\n";
+    writeFile(folder.path("t.index"), textIndex + "word\tB\tD\n");
+    writeFile(folder.path("t.dict"), "0123456789");
+
+    TestSupport::OutputCapture output(stdout);
+    std::vector<sptr<Dictionary::Class>> const dictionaries = folder.load({"t.index", "t.dict"});
+    QByteArray const printed = output.text();
+
+    QCOMPARE(dictionaries.size(), size_t(1));
+    QCOMPARE(dictionaries[0]->getArticleCount(), 1u);
+    QCOMPARE(printed.count("Warning: incorrect amount of tabs in a line, skipping: broken"), 5);
+    QVERIFY(printed.contains("Warning: incorrect amount of tabs in a line, skipping: broken4\n"));
+    QVERIFY2(printed.contains("... and 995 more such warnings about " +
+                              QFile::encodeName(folder.path("t.index")) + "\n"),
+             printed.constData());
 }
 
 void DictdTest::reportsNameCountsAndFiles() {
@@ -667,12 +759,14 @@ void DictdTest::reportsTextIndexChangedBehindItsIndex() {
     writeFile(folder.path("t.dict"), "0123456789");
     QCOMPARE(folder.load({"t.index", "t.dict"}).size(), size_t(1));
 
-    // Rewritten with an old time stamp, so that our index still counts as
+    // Rewritten with an old time stamp, and our index dated after the change
+    // (as when both happen within one second), so that it still counts as
     // current and points into the new text.
     QString const indexFile = folder.indexFileOf("t.index", "t.dict");
     writeFile(folder.path("t.index"), replacement);
     setModificationTime(folder.path("t.index"), modificationTime(indexFile) - 100);
     setModificationTime(folder.path("t.dict"), modificationTime(indexFile) - 100);
+    setModificationTime(indexFile, time(nullptr) + 100);
 
     RecordingInitializing initializing;
     std::vector<sptr<Dictionary::Class>> const dictionaries =

@@ -15,6 +15,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace StardictFixture;
 
 namespace {
@@ -174,6 +176,12 @@ private slots:
     void concurrentRequestsAllAnswer();
     void damagedIndexFailsCleanly_data();
     void damagedIndexFailsCleanly();
+    void headwordsNotUtf8AreLeftOut();
+    void specialFilesAreRefused_data();
+    void specialFilesAreRefused();
+    void hugeSparseListIsRefusedAtOnce();
+    void longHeadwordsAreIndexedCheaply();
+    void longBookNameIsCutForDisplay();
 };
 
 void TestStardict::companionFilesAreFound_data() {
@@ -330,9 +338,6 @@ void TestStardict::badDictionariesAreReportedAndSkipped_data() {
     QTest::newRow("synonym record cut short")
         << ifo({"synwordcount=1"}) << idx << synRecord("pomme", 0).chopped(1) << "d.syn"
         << QByteArray("Sudden end of file");
-    QTest::newRow("headword not UTF-8")
-        << ifo({}) << idxRecord("\xFF\xFE", 0, 1) << QByteArray() << ""
-        << QByteArray("Can't decode the given string from Utf8: \xFF\xFE");
 }
 
 // One failure line per bad dictionary, and the next dictionary still loads.
@@ -830,7 +835,8 @@ void TestStardict::damagedIndexFailsCleanly_data() {
 }
 
 // A damaged index never crashes: the dictionary is refused, or its requests
-// fail with the reason as their error text.
+// fail with the reason as their error text. Either way the damage is reported
+// once and the index file removed, so that the next load builds it again.
 void TestStardict::damagedIndexFailsCleanly() {
     QFETCH(int, offset);
     QFETCH(QByteArray, bytes);
@@ -854,14 +860,141 @@ void TestStardict::damagedIndexFailsCleanly() {
     Loaded const second = load({ifoFile}, dir.path());
     if (!loadError.isEmpty()) {
         QCOMPARE(second.dictionaries.size(), size_t(0));
-        QCOMPARE(second.err, failure(ifoFile, loadError));
-        return;
+        QCOMPARE(second.err, "The index file " + QFile::encodeName(indexFile) + " is damaged (" +
+                                 loadError + "); it is removed, to be built again.\n" +
+                                 failure(ifoFile, loadError));
+    } else {
+        QCOMPARE(second.dictionaries.size(), size_t(1));
+        OutputCapture errors(stderr);
+        for (int i = 0; i < 2; ++i) {
+            sptr<Dictionary::DataRequest> const request =
+                second.dictionaries[0]->getArticle(L"apple", {});
+            waitFor(request);
+            QCOMPARE(request->dataSize(), -1L);
+            QCOMPARE(request->getErrorString(), requestError);
+        }
+        QCOMPARE(errors.text(), "The index of the dictionary \"F\" is damaged (" +
+                                    requestError.toUtf8() +
+                                    "); it will be built again at the next load.\n");
     }
-    QCOMPARE(second.dictionaries.size(), size_t(1));
-    sptr<Dictionary::DataRequest> const request = second.dictionaries[0]->getArticle(L"apple", {});
-    waitFor(request);
-    QCOMPARE(request->dataSize(), -1L);
-    QCOMPARE(request->getErrorString(), requestError);
+    QVERIFY(!QFile::exists(indexFile));
+
+    Loaded const third = load({ifoFile}, dir.path());
+    QCOMPARE(third.announced, std::vector<std::string>{"F"});
+    QCOMPARE(third.dictionaries.size(), size_t(1));
+    QVERIFY(articleOf(third.dictionaries[0], L"apple").startsWith("<h3>apple</h3>"));
+}
+
+// A headword that is not UTF-8 costs only itself: one warning line, and the
+// other headwords and synonyms (whose record numbers still count it) work.
+void TestStardict::headwordsNotUtf8AreLeftOut() {
+    QTemporaryDir dir;
+    QList<Entry> const entries = {{"apple", typed('t', "an apple")},
+                                  {"\xFF\xFE", typed('t', "bad")},
+                                  {"\xC3", typed('t', "cut")},
+                                  {"Pear", typed('t', "a pear")}};
+    QString const ifoFile = writeDictionary(
+        dir.path(), "d", entries, {"bookname=F", "synwordcount=1"}, synRecord("poire", 3));
+    Loaded const loaded = load({ifoFile}, dir.path());
+    QCOMPARE(loaded.err, QByteArray());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QCOMPARE(loaded.out.count("Warning:"), 1);
+    QVERIFY2(loaded.out.contains("Warning: 2 headwords of " +
+                                 QFile::encodeName(dir.filePath("d.idx")) +
+                                 " are not valid UTF-8 and were left out of the index\n"),
+             loaded.out.constData());
+    QCOMPARE(articleOf(loaded.dictionaries[0], L"apple"), fragment("apple", tBlock("an apple")));
+    QCOMPARE(articleOf(loaded.dictionaries[0], L"poire"), fragment("Pear", tBlock("a pear")));
+}
+
+void TestStardict::specialFilesAreRefused_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("description is a FIFO") << "d.ifo"
+                                           << "fifo";
+    QTest::newRow("headword list is a FIFO") << "d.idx"
+                                             << "fifo";
+    QTest::newRow("data file is a FIFO") << "d.dict"
+                                         << "fifo";
+    QTest::newRow("synonym list is a FIFO") << "d.syn"
+                                            << "fifo";
+    QTest::newRow("headword list is a device") << "d.idx"
+                                               << "device";
+    QTest::newRow("headword list is a folder") << "d.idx"
+                                               << "folder";
+}
+
+// A FIFO would block the load for ever and a device be read without end:
+// every dictionary file must be a regular file, and the error names it.
+void TestStardict::specialFilesAreRefused() {
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    QString const ifoFile = writeDictionary(dir.path(), "d", fruit,
+                                            {"bookname=F", "synwordcount=1"}, synRecord("p", 0));
+    QString const path = dir.filePath(file);
+    QVERIFY(QFile::remove(path));
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else
+        QVERIFY(QDir().mkpath(path));
+
+    Loaded const loaded = load({ifoFile}, dir.path());
+    QCOMPARE(loaded.dictionaries.size(), size_t(0));
+    QCOMPARE(loaded.err, failure(ifoFile, "Not a regular file: " + QFile::encodeName(path)));
+}
+
+void TestStardict::hugeSparseListIsRefusedAtOnce() {
+    QTemporaryDir dir;
+    QString const ifoFile = writeDictionary(dir.path(), "d", fruit, {"bookname=F"});
+    QVERIFY(QFile::resize(dir.filePath("d.idx"), qint64(5) << 30));
+
+    Loaded const loaded = load({ifoFile}, dir.path());
+    QCOMPARE(loaded.dictionaries.size(), size_t(0));
+    QCOMPARE(loaded.err, failure(ifoFile, "The list is too large to be indexed: " +
+                                              QFile::encodeName(dir.filePath("d.idx"))));
+}
+
+// A headword of a megabyte of one-letter words (or a long synonym) is
+// indexed in bounded time and memory: the index stays small, and the
+// headword is found by its first words.
+void TestStardict::longHeadwordsAreIndexedCheaply() {
+    QByteArray longHeadword;
+    while (longHeadword.size() < (1 << 20))
+        longHeadword += "a b ";
+    longHeadword += "end";
+    QTemporaryDir dir;
+    QList<Entry> const entries = {{longHeadword, typed('t', "long")},
+                                  {"apple", typed('t', "an apple")}};
+    QString const ifoFile =
+        writeDictionary(dir.path(), "d", entries, {"bookname=F", "synwordcount=1"},
+                        synRecord(longHeadword.replace('a', 'c'), 1));
+    Loaded const loaded = load({ifoFile}, dir.path());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QString const indexFile = dir.filePath(QString::fromStdString(loaded.dictionaries[0]->getId()));
+    QVERIFY(QFileInfo(indexFile).size() < (4 << 20));
+
+    QStringList const found = wordsOf(loaded.dictionaries[0]->prefixMatch(L"b a b", 40));
+    QVERIFY(!found.isEmpty());
+    for (QString const& word : found)
+        QVERIFY(word.size() <= 1024);
+    QVERIFY(wordsOf(loaded.dictionaries[0]->prefixMatch(L"end", 40)).isEmpty());
+    QVERIFY(!wordsOf(loaded.dictionaries[0]->prefixMatch(L"c b c", 40)).isEmpty());
+    QCOMPARE(articleOf(loaded.dictionaries[0], L"apple"), fragment("apple", tBlock("an apple")));
+}
+
+void TestStardict::longBookNameIsCutForDisplay() {
+    QTemporaryDir dir;
+    QByteArray const name = QString(QStringLiteral("Ž")).repeated(300).toUtf8();
+    QString const ifoFile = writeDictionary(dir.path(), "d", fruit, {"bookname=" + name});
+    Loaded const loaded = load({ifoFile}, dir.path());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(loaded.dictionaries[0]->getName()),
+             QStringLiteral("Ž").repeated(256));
+    QCOMPARE(loaded.announced, std::vector<std::string>{loaded.dictionaries[0]->getName()});
 }
 
 QTEST_GUILESS_MAIN(TestStardict)

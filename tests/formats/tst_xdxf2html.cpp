@@ -48,6 +48,8 @@ private slots:
     void elementsAreRenamed_data();
     void elementsAreRenamed();
     void nestedElementsOfOneNameAreAllRenamed();
+    void nestedLinksAroundLargeTextCostLittle();
+    void linkTargetIsCutBetweenCharacters();
     void unparsableFieldComesBackAsItStood_data();
     void unparsableFieldComesBackAsItStood();
 };
@@ -174,6 +176,38 @@ void TestXdxf2Html::nestedElementsOfOneNameAreAllRenamed() {
     QCOMPARE(inner.attribute("class"), QStringLiteral("xdxf_k"));
     QCOMPARE(inner.text(), QStringLiteral("b"));
     QCOMPARE(dd.elementsByTagName("k").count(), 0);
+}
+
+// Each link's target is its whole text, cut after 1024 UTF-16 units: 900
+// links nested around a megabyte of text give output of about the input's
+// size (with a target and a line of indentation per link), not 900 copies
+// of the text.
+void TestXdxf2Html::nestedLinksAroundLargeTextCostLittle() {
+    QString const text = QStringLiteral("word ").repeated(200000);
+    QString const in = QStringLiteral("<kref>").repeated(900) + "<k>" + text + "</k>" +
+                       QStringLiteral("</kref>").repeated(900);
+    OutputCapture quiet(stdout);
+    std::string const out = convert(in);
+    quiet.text();
+    QVERIFY(out.size() < size_t(in.size()) + 900 * (1024 + 100) + 900 * 900);
+
+    QDomDocument dd;
+    QDomElement link = firstInnerElement(dd, out);
+    QCOMPARE(link.tagName(), QStringLiteral("a"));
+    QCOMPARE(link.attribute("href"), "bword://" + text.left(1024));
+    for (int depth = 1; depth < 900; ++depth)
+        link = link.firstChildElement();
+    QCOMPARE(link.attribute("href"), "bword://" + text.left(1024));
+    QCOMPARE(link.firstChildElement().attribute("class"), QStringLiteral("xdxf_k"));
+}
+
+void TestXdxf2Html::linkTargetIsCutBetweenCharacters() {
+    // The emoji's two UTF-16 units straddle the cut: neither is kept.
+    QString const text = QString(1023, 'a') + QStringLiteral("\U0001F600") + "tail";
+    QDomDocument dd;
+    QDomElement const link = firstInnerElement(dd, convert("<kref>" + text + "</kref>"));
+    QCOMPARE(link.attribute("href"), "bword://" + QString(1023, 'a'));
+    QCOMPARE(link.text(), text);
 }
 
 void TestXdxf2Html::unparsableFieldComesBackAsItStood_data() {

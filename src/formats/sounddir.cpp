@@ -1,0 +1,309 @@
+#include "formats/sounddir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "dictionary/btreeidx.h"
+#include "dictionary/chunkedstorage.h"
+#include "dictionary/file.h"
+#include "dictionary/filetype.h"
+#include "dictionary/mutex.h"
+#include "formats/indexheader.h"
+#include "formats/soundarticle.h"
+#include "text/wstring_qt.h"
+
+// Our index file of one sound folder. All numbers are unsigned 32-bit
+// little-endian.
+//
+//   offset  size  field
+//        0     4  signature: the bytes "SDRX"
+//        4     4  formatVersion: 6
+//        8     4  soundsCount: the number of sound files indexed
+//       12     4  chunksOffset: where the chunked store's table lies
+//       16     4  btreeMaxElements: node size of the headword B-tree
+//       20     4  btreeRootOffset: file offset of the B-tree's root
+//       24        the chunked store (chunkedstorage.h): one block per sound
+//                 file, its path relative to the folder in UTF-8 and a zero
+//                 byte, the blocks one after another
+//                 the B-tree (btreeidx.h): each file's name up to its last
+//                 dot, with its block's address as the article address
+//
+// The header is first written as zeros and filled in last, so a build that
+// stops half-way leaves a file the next load rebuilds.
+
+namespace SoundDir {
+namespace {
+
+constexpr char indexSignature[4] = {'S', 'D', 'R', 'X'};
+constexpr uint32_t currentFormatVersion = 6;
+constexpr size_t headerSize = 24;
+
+struct SoundDirIndexHeader {
+    uint32_t signature = 0;
+    uint32_t formatVersion = 0;
+    uint32_t soundsCount = 0;
+    uint32_t chunksOffset = 0;
+    uint32_t btreeMaxElements = 0;
+    uint32_t btreeRootOffset = 0;
+};
+
+SoundDirIndexHeader readHeader(File::Class& file) {
+    SoundDirIndexHeader header;
+    IndexHeader::read(file,
+                      {&header.signature, &header.formatVersion, &header.soundsCount,
+                       &header.chunksOffset, &header.btreeMaxElements, &header.btreeRootOffset});
+    return header;
+}
+
+void writeHeader(File::Class& file, SoundDirIndexHeader const& header) {
+    IndexHeader::write(file,
+                       {header.signature, header.formatVersion, header.soundsCount,
+                        header.chunksOffset, header.btreeMaxElements, header.btreeRootOffset});
+}
+
+// Whether the canonical `path` is `folder` (canonical) or lies below it.
+bool liesInside(QString const& path, QString const& folder) {
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    QString const prefix = folder.endsWith('/') ? folder : folder + '/';
+    return path == folder || path.startsWith(prefix);
+}
+
+// What the walk of one folder tree collects.
+class FolderWalk {
+public:
+    FolderWalk(QString const& basePath, BtreeIndexing::IndexedWords& indexedWords,
+               ChunkedStorage::Writer& chunks)
+        : base(basePath)
+        , canonicalBase(base.canonicalPath())
+        , indexedWords(indexedWords)
+        , chunks(chunks) {}
+
+    // Walks `folder` and, through it, its subfolders.
+    void addDir(QDir const& folder);
+
+    uint32_t soundsCount = 0;
+
+private:
+    void addSound(QFileInfo const& file);
+
+    QDir const base;
+    QString const canonicalBase;
+    BtreeIndexing::IndexedWords& indexedWords;
+    ChunkedStorage::Writer& chunks;
+    // Folders already walked, canonical: a link back into the tree is not
+    // followed a second time, so the walk ends.
+    std::set<QString> foldersEntered;
+};
+
+void FolderWalk::addDir(QDir const& folder) {
+    if (!foldersEntered.insert(folder.canonicalPath()).second)
+        return;
+    QFileInfoList const entries =
+        folder.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (QFileInfo const& entry : entries) {
+        // Sounds are served only from inside the folder, so links that lead
+        // out of it are not followed.
+        if (entry.isSymLink() && !liesInside(entry.canonicalFilePath(), canonicalBase))
+            continue;
+        if (entry.isDir())
+            addDir(QDir(entry.filePath()));
+        else if (Filetype::isNameOfSound(entry.fileName().toUtf8().toStdString()))
+            addSound(entry);
+    }
+}
+
+void FolderWalk::addSound(QFileInfo const& file) {
+    QByteArray const relative = base.relativeFilePath(file.filePath()).toUtf8();
+    uint32_t const address = chunks.startNewBlock();
+    chunks.addToBlock(relative.constData(), size_t(relative.size()) + 1);
+
+    std::wstring headword = lx::toWString(file.fileName());
+    size_t const dot = headword.rfind(L'.');
+    if (dot != std::wstring::npos)
+        headword.erase(dot);
+    indexedWords.addWord(headword, address);
+    ++soundsCount;
+}
+
+void buildIndexFile(Config::SoundDir const& soundDir, std::string const& indexFile,
+                    Dictionary::Initializing& initializing) {
+    initializing.indexingDictionary(soundDir.name.toUtf8().toStdString());
+
+    File::Class idx(indexFile, "wb");
+    char const placeholder[headerSize] = {};
+    idx.write(placeholder, headerSize);
+
+    BtreeIndexing::IndexedWords indexedWords;
+    ChunkedStorage::Writer chunks(idx);
+    FolderWalk walk(soundDir.path, indexedWords, chunks);
+    walk.addDir(QDir(soundDir.path));
+
+    SoundDirIndexHeader header;
+    header.soundsCount = walk.soundsCount;
+    header.chunksOffset = chunks.finish();
+    BtreeIndexing::IndexInfo const info = BtreeIndexing::buildIndex(indexedWords, idx);
+    header.signature = IndexHeader::signatureWord(indexSignature);
+    header.formatVersion = currentFormatVersion;
+    header.btreeMaxElements = info.btreeMaxElements;
+    header.btreeRootOffset = info.rootOffset;
+    writeHeader(idx, header);
+    // Closed here rather than by the destructor, so that a failed last write
+    // (a full disk) is raised instead of leaving a bad index.
+    idx.close();
+}
+
+// `name` read as an unsigned 32-bit decimal number: digits only.
+bool parseAddress(std::string const& name, uint32_t& address) {
+    if (name.empty() || name.size() > 10)
+        return false;
+    uint64_t value = 0;
+    for (char const c : name) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value > std::numeric_limits<uint32_t>::max())
+        return false;
+    address = static_cast<uint32_t>(value);
+    return true;
+}
+
+sptr<Dictionary::DataRequest> noData() {
+    return std::make_shared<Dictionary::DataRequestInstant>(false);
+}
+
+class SoundDirDictionary : public BtreeIndexing::BtreeDictionary {
+public:
+    SoundDirDictionary(std::string const& id, std::string const& name, std::string const& indexFile,
+                       std::vector<std::string> const& dictionaryFiles);
+
+    std::string getName() override { return name; }
+    Dictionary::Properties getProperties() override { return {}; }
+    uint32_t getArticleCount() override { return idxHeader.soundsCount; }
+    uint32_t getWordCount() override { return idxHeader.soundsCount; }
+    QIcon getIcon() override { return QIcon(":/icons/playsound.png"); }
+
+    sptr<Dictionary::DataRequest> getArticle(std::wstring const& word,
+                                             std::vector<std::wstring> const& alts) override;
+    sptr<Dictionary::DataRequest> getResource(std::string const& name) override;
+
+private:
+    // The relative path stored at `address`; false unless the address is
+    // the start of a stored path.
+    bool storedPath(uint32_t address, std::string& relative);
+
+    std::string name;
+    Mutex idxMutex;
+    File::Class idx;
+    SoundDirIndexHeader idxHeader;
+    ChunkedStorage::Reader chunks;
+};
+
+SoundDirDictionary::SoundDirDictionary(std::string const& id, std::string const& name_,
+                                       std::string const& indexFile,
+                                       std::vector<std::string> const& dictionaryFiles)
+    : BtreeIndexing::BtreeDictionary(id, dictionaryFiles)
+    , name(name_)
+    , idx(indexFile, "rb")
+    , idxHeader(readHeader(idx))
+    , chunks(idx, idxHeader.chunksOffset) {
+    openIndex(BtreeIndexing::IndexInfo(idxHeader.btreeMaxElements, idxHeader.btreeRootOffset), idx,
+              idxMutex);
+}
+
+sptr<Dictionary::DataRequest>
+SoundDirDictionary::getArticle(std::wstring const& word, std::vector<std::wstring> const& alts) {
+    return SoundArticle::article(*this, word, alts, [](BtreeIndexing::WordArticleLink const& link) {
+        return std::to_string(link.articleAddress);
+    });
+}
+
+bool SoundDirDictionary::storedPath(uint32_t address, std::string& relative) {
+    Mutex::Lock const lock(idxMutex);
+    std::vector<char> chunk;
+    size_t bytesLeft = 0;
+    char const* block;
+    try {
+        block = chunks.getBlock(address, chunk, bytesLeft);
+    } catch (ChunkedStorage::exAddressOutOfRange const&) {
+        return false;
+    }
+    if (bytesLeft == 0)
+        return false;
+    // The paths lie one after another, each ended by a zero byte: an address
+    // the index holds is a chunk's start or follows such a byte. Any other
+    // would name the tail of a path.
+    if ((address & 0xFFFF) != 0 && block[-1] != '\0')
+        return false;
+    chunk.back() = '\0';
+    relative = block;
+    return true;
+}
+
+sptr<Dictionary::DataRequest> SoundDirDictionary::getResource(std::string const& resourceName) {
+    uint32_t address;
+    std::string relative;
+    if (!parseAddress(resourceName, address) || !storedPath(address, relative))
+        return noData();
+
+    // Only a regular file inside the folder is served: a damaged index may
+    // hold any path, an absolute one or one that climbs out.
+    QDir const folder(QDir::fromNativeSeparators(QString::fromLocal8Bit(getDictionaryFiles()[0])));
+    QFileInfo const file(folder.filePath(QString::fromUtf8(relative)));
+    QString const canonical = file.canonicalFilePath();
+    if (!file.isFile() || !liesInside(canonical, folder.canonicalPath()))
+        return noData();
+
+    try {
+        File::Class sound(QDir::toNativeSeparators(canonical).toLocal8Bit().toStdString(), "rb");
+        sound.seekEnd();
+        long const size = sound.tell();
+        if (size < 0)
+            return noData();
+        sound.rewind();
+        auto request = std::make_shared<Dictionary::DataRequestInstant>(true);
+        request->getData().resize(size_t(size));
+        sound.read(request->getData().data(), size_t(size));
+        return request;
+    } catch (File::Ex const&) {
+        return noData();
+    }
+}
+
+} // namespace
+
+std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& soundDirs,
+                                                      std::string const& indicesDir,
+                                                      Dictionary::Initializing& initializing) {
+    std::vector<sptr<Dictionary::Class>> dictionaries;
+    for (Config::SoundDir const& soundDir : soundDirs) {
+        QDir const folder(soundDir.path);
+        if (!folder.exists())
+            continue;
+
+        std::string const canonical =
+            QDir::toNativeSeparators(folder.canonicalPath()).toLocal8Bit().toStdString();
+        std::vector<std::string> const dictionaryFiles{canonical};
+        std::string const id = Dictionary::makeDictionaryId({canonical, "SoundDir"});
+        std::string const indexFile = indicesDir + id;
+
+        if (!IndexHeader::isCurrent(dictionaryFiles, indexFile, headerSize,
+                                    IndexHeader::signatureWord(indexSignature),
+                                    currentFormatVersion))
+            buildIndexFile(soundDir, indexFile, initializing);
+
+        dictionaries.push_back(std::make_shared<SoundDirDictionary>(
+            id, soundDir.name.toUtf8().toStdString(), indexFile, dictionaryFiles));
+    }
+    return dictionaries;
+}
+
+} // namespace SoundDir
