@@ -100,6 +100,8 @@ class ArticleMakerTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void styleSheetsAreBalanced_data();
+    void styleSheetsAreBalanced();
     void headIsExact();
     void headNamesTheGroupFlag();
     void headCarriesDisplayStyleAndUserSheets();
@@ -140,6 +142,30 @@ void ArticleMakerTest::cleanup() {
     QFile::remove(home.filePath(".lexmora/article-style-print.css"));
     all.clear();
     groups.clear();
+}
+
+void ArticleMakerTest::styleSheetsAreBalanced_data() {
+    QTest::addColumn<QString>("sheet");
+    for (char const* sheet :
+         {":/article-style.css", ":/article-style-print.css", ":/article-style-st-lingvo.css"})
+        QTest::newRow(sheet) << sheet;
+}
+
+// Every back-end appends its own section to the sheets: a rule left open
+// would swallow the next one.
+void ArticleMakerTest::styleSheetsAreBalanced() {
+    QFETCH(QString, sheet);
+    ArticleMaker const maker(all, groups, QString()); // registers the sheets
+    QByteArray const text = resource(sheet);
+    QVERIFY(!text.isEmpty());
+    int depth = 0;
+    for (char c : text) {
+        if (c == '{' && ++depth > 1)
+            QFAIL("a rule opens inside another");
+        if (c == '}' && --depth < 0)
+            QFAIL("a rule closes that was never opened");
+    }
+    QCOMPARE(depth, 0);
 }
 
 void ArticleMakerTest::headIsExact() {
