@@ -180,7 +180,7 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
             break;
         }
 
-        std::wstring body = line.substr(line.find_first_not_of(L" \t"));
+        std::wstring body = line.substr(std::min(line.find_first_not_of(L" \t"), line.size()));
         Details::expandTildes(body, keys.front());
         std::string const value = Utf8::encode(ArticleDom(body).root.renderAsText());
         for (std::wstring& key : keys) {
@@ -956,7 +956,7 @@ std::string realPathOf(std::string const& path) {
 // The file `name` in `folder` when its real path lies inside the folder's and
 // it is a regular file; empty otherwise.
 std::string fileInside(std::string const& folder, std::string const& name) {
-    std::string const realFolder = realPathOf(folder);
+    std::string const realFolder = realPathOf(folder.empty() ? "/" : folder);
     std::string const realFile = realPathOf(folder + FsEncoding::separator() + name);
     struct stat st {};
     if (realFolder.empty() || realFile.empty() || stat(realFile.c_str(), &st) != 0 ||

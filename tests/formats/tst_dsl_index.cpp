@@ -200,8 +200,7 @@ void TestDslIndex::headwordLinesGiveTheirSpellings_data() {
     QTest::newRow("no tilde expansion on the first line") << "~x\n  body\n"
                                                           << QStringList{"~x"} << 1u;
     QTest::newRow("unsorted part is not indexed") << "{to }go\n  body\n" << QStringList{"go"} << 1u;
-    QTest::newRow("escapes are removed") << "\\[sic\\]\n  body\n"
-                                         << QStringList{"[sic]"} << 1u;
+    QTest::newRow("escapes are removed") << "\\[sic\\]\n  body\n" << QStringList{"[sic]"} << 1u;
     QTest::newRow("escaped tilde in a further line") << "a\n\\~b\n  body\n"
                                                      << QStringList{"a", "~b"} << 1u;
     QTest::newRow("articles without a body line") << "one\n\ntwo\n\n"
@@ -323,6 +322,9 @@ void TestDslIndex::brokenAbbreviationsAreLeftOut_data() {
     QTest::newRow("entry at the end")
         << DslFixture::utf8Dsl(mini("n.\n  noun\nadj."))
         << QByteArray("Warning: premature end of file %1\n") << QStringList{"n."};
+    QTest::newRow("a body of blanks gives an empty value")
+        << DslFixture::utf8Dsl(mini("n.\n   \nadj.\n  adjective\n")) << QByteArray()
+        << QStringList{"n.", "adj."};
     QTest::newRow("header lines only")
         << QByteArray("#NAME \"Abbrev\"\n")
         << QByteArray("Error reading abrv file %1: The .dsl file is malformed: %1. Skipping it.\n")
