@@ -39,6 +39,7 @@
 // build leaves a file that the next load rebuilds.
 
 #include "formats/dsl.h"
+#include "formats/indexheader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -82,53 +83,32 @@ using Details::DslScanner;
 
 namespace {
 
-constexpr uint32_t signature = 0x584C5344; // "DSLX"
+constexpr char indexSignature[4] = {'D', 'S', 'L', 'X'};
 constexpr uint32_t currentFormatVersion = 17;
 constexpr size_t headerSize = 48;
-constexpr size_t headerWords = headerSize / 4;
 
 // No resource is read whole into memory past this size.
 constexpr uint64_t maxResourceSize = uint64_t(256) << 20;
 
 LX_DEF_EX_STR(exCantReadFile, "Can't read file", Dictionary::Ex)
 
-std::vector<uint32_t*> fieldsOf(DslIndexHeader& h) {
-    return {&h.signature,    &h.formatVersion, &h.dslEncoding,      &h.chunksOffset,
-            &h.hasAbrv,      &h.abrvAddress,   &h.btreeMaxElements, &h.btreeRootOffset,
-            &h.articleCount, &h.wordCount,     &h.langFrom,         &h.langTo};
+DslIndexHeader readHeader(File::Class& file) {
+    DslIndexHeader h;
+    IndexHeader::read(file, {&h.signature, &h.formatVersion, &h.dslEncoding, &h.chunksOffset,
+                             &h.hasAbrv, &h.abrvAddress, &h.btreeMaxElements, &h.btreeRootOffset,
+                             &h.articleCount, &h.wordCount, &h.langFrom, &h.langTo});
+    return h;
 }
 
-void writeHeader(File::Class& file, DslIndexHeader header) {
-    char bytes[headerSize];
-    std::vector<uint32_t*> const fields = fieldsOf(header);
-    for (size_t i = 0; i < headerWords; ++i)
-        File::putU32(bytes + 4 * i, *fields[i]);
-    file.write(bytes, headerSize);
-}
-
-DslIndexHeader headerFromBytes(char const* bytes) {
-    DslIndexHeader header;
-    std::vector<uint32_t*> const fields = fieldsOf(header);
-    for (size_t i = 0; i < headerWords; ++i)
-        *fields[i] = File::getU32(bytes + 4 * i);
-    return header;
+void writeHeader(File::Class& file, DslIndexHeader const& h) {
+    IndexHeader::write(file, {h.signature, h.formatVersion, h.dslEncoding, h.chunksOffset,
+                              h.hasAbrv, h.abrvAddress, h.btreeMaxElements, h.btreeRootOffset,
+                              h.articleCount, h.wordCount, h.langFrom, h.langTo});
 }
 
 bool endsWithIgnoringCase(std::string const& text, char const* ending) {
     size_t const length = std::strlen(ending);
     return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, ending) == 0;
-}
-
-// Whether the index file must be (re)built.
-bool indexIsStale(std::vector<std::string> const& dictFiles, std::string const& indexFile) {
-    if (Dictionary::needToRebuildIndex(dictFiles, indexFile))
-        return true;
-    File::Class idx(indexFile, "rb");
-    char bytes[headerSize];
-    if (idx.readRecords(bytes, headerSize, 1) != 1)
-        return true;
-    DslIndexHeader const header = headerFromBytes(bytes);
-    return header.signature != signature || header.formatVersion != currentFormatVersion;
 }
 
 void addU32(ChunkedStorage::Writer& chunks, uint32_t value) {
@@ -283,7 +263,7 @@ void buildIndexFile(DslScanner& scanner, std::string const& dataFile, std::strin
     header.chunksOffset = chunks.finish();
     BtreeIndexing::IndexInfo const info = BtreeIndexing::buildIndex(indexedWords, idx);
 
-    header.signature = signature;
+    header.signature = IndexHeader::signatureWord(indexSignature);
     header.formatVersion = currentFormatVersion;
     header.dslEncoding = static_cast<uint32_t>(scanner.getEncoding());
     header.btreeMaxElements = info.btreeMaxElements;
@@ -291,7 +271,6 @@ void buildIndexFile(DslScanner& scanner, std::string const& dataFile, std::strin
     header.langFrom = Details::dslLanguageToId(scanner.getIndexLanguage());
     header.langTo = Details::dslLanguageToId(scanner.getContentsLanguage());
 
-    idx.rewind();
     writeHeader(idx, header);
     idx.close();
 }
@@ -337,7 +316,9 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> c
             std::string const id = Dictionary::makeDictionaryId(dictFiles);
             std::string const indexFile = indicesDir + id;
 
-            if (indexIsStale(dictFiles, indexFile)) {
+            if (!IndexHeader::isCurrent(dictFiles, indexFile, headerSize,
+                                        IndexHeader::signatureWord(indexSignature),
+                                        currentFormatVersion)) {
                 DslScanner scanner(fileName);
                 if (scanner.getHeaderName() == L"Abbrev")
                     continue;
@@ -540,11 +521,8 @@ void DslResourceRequest::convertTiff() {
 DslDictionary::DslDictionary(std::string const& id, std::string const& indexFile,
                              std::vector<std::string> const& dictionaryFiles)
     : BtreeIndexing::BtreeDictionary(id, dictionaryFiles)
-    , idx(indexFile, "rb") {
-    char bytes[headerSize];
-    idx.read(bytes, headerSize);
-    idxHeader = headerFromBytes(bytes);
-
+    , idx(indexFile, "rb")
+    , idxHeader(readHeader(idx)) {
     uint32_t const nameSize = File::readU32(idx);
     long const here = idx.tell();
     idx.seekEnd(0);
