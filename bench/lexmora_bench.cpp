@@ -10,7 +10,7 @@
 //   lexmora-bench page --words FILE [--group NAME] [--print]
 //
 // Each PATH is a folder whose entries are handed to the Babylon, StarDict,
-// LSA and dictd factories in that order, as the loader does; each FOLDER is
+// LSA, DSL and dictd factories in that order, as the loader does; each FOLDER is
 // a sound folder, made into a dictionary after them, as the loader does with
 // the configured ones; --hunspell adds every Hunspell dictionary of its
 // folder last. `index` prints, for every
@@ -66,6 +66,7 @@
 #include "engine/wordfinder.h"
 #include "formats/bgl.h"
 #include "formats/dictdfiles.h"
+#include "formats/dsl.h"
 #include "formats/lsa.h"
 #include "formats/sounddir.h"
 #include "formats/stardict.h"
@@ -194,6 +195,7 @@ std::vector<sptr<Dictionary::Class>> loadFolders(Options const& options, BuildTi
         append(Bgl::makeDictionaries(names, options.indexDir, timer));
         append(Stardict::makeDictionaries(names, options.indexDir, timer));
         append(Lsa::makeDictionaries(names, options.indexDir, timer));
+        append(Dsl::makeDictionaries(names, options.indexDir, timer));
         append(DictdFiles::makeDictionaries(names, options.indexDir, timer));
     }
     Config::SoundDirs soundDirs;
