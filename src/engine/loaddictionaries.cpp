@@ -12,13 +12,16 @@
 #include "engine/initializing.h"
 #include "formats/bgl.h"
 #include "formats/dictdfiles.h"
+#include "formats/dsl.h"
 #include "formats/lsa.h"
 #include "formats/sounddir.h"
 #include "formats/stardict.h"
 #include "sources/german.h"
 #include "sources/hunspell.h"
+#include "sources/mediawiki.h"
 #include "sources/romaji.h"
 #include "sources/russiantranslit.h"
+#include "sources/website.h"
 
 namespace {
 
@@ -104,6 +107,7 @@ void LoadDictionaries::handlePath(Config::Path const& path) {
     append(dictionaries, Bgl::makeDictionaries(names, indexDir(), *this));
     append(dictionaries, Stardict::makeDictionaries(names, indexDir(), *this));
     append(dictionaries, Lsa::makeDictionaries(names, indexDir(), *this));
+    append(dictionaries, Dsl::makeDictionaries(names, indexDir(), *this));
     append(dictionaries, DictdFiles::makeDictionaries(names, indexDir(), *this));
 
     enteredFolders.removeLast();
@@ -117,7 +121,6 @@ void LoadDictionaries::indexingDictionary(std::string const& dictionaryName) {
 void loadDictionaries(QWidget* parent, bool showInitially, Config::Class const& cfg,
                       std::vector<sptr<Dictionary::Class>>& dictionaries,
                       QNetworkAccessManager& dictNetMgr, bool runDeferredInit) {
-    Q_UNUSED(dictNetMgr);
     dictionaries.clear();
 
     Initializing dialog(parent, showInitially);
@@ -153,6 +156,8 @@ void loadDictionaries(QWidget* parent, bool showInitially, Config::Class const& 
         dictionaries.push_back(RussianTranslit::makeDictionary());
     if (transliteration.enableGermanTransliteration)
         dictionaries.push_back(GermanTranslit::makeDictionary());
+    append(dictionaries, MediaWiki::makeDictionaries(loader, cfg.mediawikis, dictNetMgr));
+    append(dictionaries, WebSite::makeDictionaries(cfg.websites));
     std::printf("Load done\n");
     std::fflush(stdout);
 

@@ -113,6 +113,7 @@ void LoadDictionariesTest::initTestCase() {
     stardict(root, "root", "Root");
     writeFile(root + "/speech.lsa",
               LsaFixture::archive({{"hello", 0, 10}}, LsaFixture::fakeStream));
+    QVERIFY(QFile::copy(LEXMORA_TEST_DATA "/dsl/sample-utf8.dsl", root + "/sample.dsl"));
     QVERIFY(QFile::copy(LEXMORA_TEST_DATA "/dictd/sample.index", root + "/sample.index"));
     QVERIFY(QFile::copy(LEXMORA_TEST_DATA "/dictd/sample.dict.dz", root + "/sample.dict.dz"));
 
@@ -143,26 +144,36 @@ void LoadDictionariesTest::foldersAreScannedInOrderOfKinds() {
     cfg.transliteration.enableRussianTransliteration = true;
     cfg.transliteration.enableGermanTransliteration = true;
     cfg.transliteration.romaji.enable = true;
+    cfg.mediawikis = {
+        {"0123456789abcdef0123456789abcde1", "Wiki", "http://127.0.0.1:9/w", true},
+        {"0123456789abcdef0123456789abcde2", "Off wiki", "http://127.0.0.1:9/w", false}};
+    cfg.websites = {
+        {"0123456789abcdef0123456789abcde3", "Site", "http://127.0.0.1:9/%LXWORD%", true},
+        {"0123456789abcdef0123456789abcde4", "Off site", "http://127.0.0.1:9/", false}};
 
     TestSupport::OutputCapture output(stdout);
     Dictionaries const dictionaries = load(cfg);
     QVERIFY(output.text().contains("Load done\n"));
 
-    // Subfolders first, then Babylon, StarDict, LSA, dictd; the next folder;
-    // the sound folders, Hunspell, the romaji, Russian and German sources.
+    // Subfolders first, then Babylon, StarDict, LSA, DSL, dictd; the next
+    // folder; the sound folders, Hunspell, the romaji, Russian and German
+    // sources, the enabled MediaWiki sites and web sites.
     QStringList const names = namesOf(dictionaries);
-    QCOMPARE(names.mid(0, 8), (QStringList{"Sub", "Test Glossary", "Root", "speech", "sample",
-                                           "Second", "Sounds", "English (US) Morphology"}));
-    QCOMPARE(names.size(), 12);
-    QCOMPARE(names.mid(8),
+    QCOMPARE(names.mid(0, 9),
+             (QStringList{"Sub", "Test Glossary", "Root", "speech", "Sample «DSL» dictionary",
+                          "sample", "Second", "Sounds", "English (US) Morphology"}));
+    QCOMPARE(names.mid(9),
              (QStringList{"Hepburn Romaji for Hiragana", "Hepburn Romaji for Katakana",
-                          "Russian Transliteration", "German Transliteration"}));
+                          "Russian Transliteration", "German Transliteration", "Wiki", "Site"}));
+    QCOMPARE(dictionaries[13]->getId(), std::string("0123456789abcdef0123456789abcde1"));
+    QCOMPARE(dictionaries[14]->getId(), std::string("0123456789abcdef0123456789abcde3"));
 }
 
 void LoadDictionariesTest::subfoldersOnlyWhenRecursive() {
     Config::Class cfg;
     cfg.paths = {{root, false}};
-    QCOMPARE(namesOf(load(cfg)), (QStringList{"Test Glossary", "Root", "speech", "sample"}));
+    QCOMPARE(namesOf(load(cfg)),
+             (QStringList{"Test Glossary", "Root", "speech", "Sample «DSL» dictionary", "sample"}));
 }
 
 void LoadDictionariesTest::dslResourceFoldersAreNotEntered() {
