@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include "engine/resources.h"
 #include "ui_initializing.h"
 
 Initializing::Initializing(QWidget* parent, bool showInitially)
@@ -11,6 +12,7 @@ Initializing::Initializing(QWidget* parent, bool showInitially)
     // A title bar and a minimise button, but no close button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::CustomizeWindowHint);
+    registerEngineResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/programicon.png")));
 
     if (showInitially) {

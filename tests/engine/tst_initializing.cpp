@@ -25,7 +25,7 @@ void InitializingTest::formMatchesItsDesign() {
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     QCOMPARE(dialog.size(), QSize(326, 84));
     QCOMPARE(dialog.windowTitle(), QString("Lexmora - Initializing"));
-    QVERIFY(!dialog.windowIcon().isNull());
+    QVERIFY(!dialog.windowIcon().pixmap(32).isNull());
 
     Qt::WindowFlags const flags = dialog.windowFlags();
     QVERIFY(flags.testFlag(Qt::Dialog));
