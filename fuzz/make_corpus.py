@@ -302,6 +302,27 @@ def config_seeds():
           b"<skippedRelease><![CDATA[<x>]]></skippedRelease></config>")
 
 
+def dsl_seeds():
+    """The scanner's input is a form byte and the file; the parser's a form
+    byte and an article body (see dsl_scanner.cpp and dsl_dom.cpp)."""
+    for name in ("sample-utf8.dsl", "sample-utf16le.dsl", "sample-utf16be.dsl",
+                 "sample-1250.dsl", "sample-1251.dsl", "sample-1252.dsl", "sample_abrv.dsl"):
+        write("dsl_scanner", name, b"\0" + fixture("dsl", name))
+    text = fixture("dsl", "sample.txt")
+    write("dsl_scanner", "bom-added", b"\3" + text)
+    write("dsl_scanner", "latin-added", b"\4" + text.decode("utf-8").encode("cp1252"))
+    write("dsl_scanner", "gzip", b"\7" + b"\xef\xbb\xbf" + text)
+    write("dsl_scanner", "line-ends", b"\1" + "#NAME \"x\"\r\n\r\nw\r\r\n b\r".encode("utf-16-le") + b"A")
+    write("dsl_scanner", "undefined", b"\4#NAME \"\x81\"\n\nw(a)(b)\n \x8d\n")
+
+    bodies = [line[1:] for line in text.decode("utf-8").split("\n") if line.startswith("\t")]
+    write("dsl_dom", "sample", b"\0" + "\n".join(bodies).encode("utf-8"))
+    write("dsl_dom", "wide", b"\1" + "\n".join(bodies).encode("utf-32-le"))
+    write("dsl_dom", "misnested", b"\0[b]a[i]b[u]c[/b]d[/u]e[/i][c red][b]x[/c]y[/b][m1]a[m2]b[/m]")
+    write("dsl_dom", "cut-off", b"\0x[/i]y[t]1'0[/t]<<a>b>>a{{n}o}}b\\ c[c  darkred ]x[/c]<<ab")
+    write("dsl_dom", "deep", b"\0" + b"[i]" * 120 + b"x" + b"[/i]" * 60)
+
+
 def main():
     config_seeds()
     dictzip_seeds()
@@ -310,6 +331,7 @@ def main():
     stardict_seeds()
     dictd_seeds()
     bgl_seeds()
+    dsl_seeds()
     hostile_seeds()
     lsa_seeds()
 
