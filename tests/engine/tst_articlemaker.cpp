@@ -100,6 +100,8 @@ class ArticleMakerTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void styleSheetsAreBalanced_data();
+    void styleSheetsAreBalanced();
     void headIsExact();
     void headNamesTheGroupFlag();
     void headCarriesDisplayStyleAndUserSheets();
@@ -140,6 +142,30 @@ void ArticleMakerTest::cleanup() {
     QFile::remove(home.filePath(".lexmora/article-style-print.css"));
     all.clear();
     groups.clear();
+}
+
+void ArticleMakerTest::styleSheetsAreBalanced_data() {
+    QTest::addColumn<QString>("sheet");
+    for (char const* sheet :
+         {":/article-style.css", ":/article-style-print.css", ":/article-style-st-lingvo.css"})
+        QTest::newRow(sheet) << sheet;
+}
+
+// Every back-end appends its own section to the sheets: a rule left open
+// would swallow the next one.
+void ArticleMakerTest::styleSheetsAreBalanced() {
+    QFETCH(QString, sheet);
+    ArticleMaker const maker(all, groups, QString()); // registers the sheets
+    QByteArray const text = resource(sheet);
+    QVERIFY(!text.isEmpty());
+    int depth = 0;
+    for (char c : text) {
+        if (c == '{' && ++depth > 1)
+            QFAIL("a rule opens inside another");
+        if (c == '}' && --depth < 0)
+            QFAIL("a rule closes that was never opened");
+    }
+    QCOMPARE(depth, 0);
 }
 
 void ArticleMakerTest::headIsExact() {
@@ -320,13 +346,13 @@ void ArticleMakerTest::pageWithOneArticleIsExact() {
     QByteArray const expected =
         QByteArray::fromStdString(maker.makeHtmlHeader("word", QString())) +
         "<script language=\"JavaScript\">var lxCurrentArticle=\"lxfrom-"
-        "00000000000000000000000000000001\";</script>"
+        "fa000000000000000000000000000001\";</script>"
         "<script language=\"JavaScript\">var lxArticleContents; if ( !lxArticleContents ) "
-        "lxArticleContents = \"00000000000000000000000000000001 \"; else lxArticleContents += "
-        "\"00000000000000000000000000000001 \";</script>"
-        "<span class=\"lxarticle lxactivearticle\" id=\"lxfrom-00000000000000000000000000000001\" "
-        "onClick=\"lxMakeArticleActive( '00000000000000000000000000000001' );\"  "
-        "onContextMenu=\"lxMakeArticleActive( '00000000000000000000000000000001' );\">"
+        "lxArticleContents = \"fa000000000000000000000000000001 \"; else lxArticleContents += "
+        "\"fa000000000000000000000000000001 \";</script>"
+        "<span class=\"lxarticle lxactivearticle\" id=\"lxfrom-fa000000000000000000000000000001\" "
+        "onClick=\"lxMakeArticleActive( 'fa000000000000000000000000000001' );\"  "
+        "onContextMenu=\"lxMakeArticleActive( 'fa000000000000000000000000000001' );\">"
         "<div class=\"lxdictname\"><span class=\"lxfromprefix\">From </span>dictionary 1</div>"
         "<p>one</p></span></body></html>";
     sptr<Dictionary::DataRequest> const page = maker.makeDefinitionFor("word", 1);
