@@ -553,17 +553,17 @@ void ArticleView::moveOneArticleUp() {
 }
 
 void ArticleView::runPageScript(QString const& code, std::function<void(QVariant const&)> done) {
-    quint64 const generation = pageGeneration;
-    page->runJavaScript(code, QWebEngineScript::MainWorld,
-                        [this, generation, done = std::move(done)](QVariant const& result) {
-                            if (done && generation == pageGeneration)
-                                done(result);
-                        });
+    runScript(QWebEngineScript::MainWorld, code, std::move(done));
 }
 
 void ArticleView::runViewScript(QString const& code, std::function<void(QVariant const&)> done) {
+    runScript(QWebEngineScript::ApplicationWorld, code, std::move(done));
+}
+
+void ArticleView::runScript(quint32 world, QString const& code,
+                            std::function<void(QVariant const&)> done) {
     quint64 const generation = pageGeneration;
-    page->runJavaScript(code, QWebEngineScript::ApplicationWorld,
+    page->runJavaScript(code, world,
                         [this, generation, done = std::move(done)](QVariant const& result) {
                             if (done && generation == pageGeneration)
                                 done(result);

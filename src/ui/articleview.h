@@ -164,6 +164,7 @@ private:
     void runPageScript(QString const& code, std::function<void(QVariant const&)> done);
     // The same in the view's own world, out of the page's reach.
     void runViewScript(QString const& code, std::function<void(QVariant const&)> done);
+    void runScript(quint32 world, QString const& code, std::function<void(QVariant const&)> done);
     void loadingChanged(QWebEngineLoadingInfo const& info);
     void pageStateRead(QVariant const& state);
     void expandFrames();
