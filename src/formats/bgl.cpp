@@ -431,7 +431,7 @@ private:
 
 void BglDictionary::loadArticle(uint32_t address, std::string& headword,
                                 std::string& displayedHeadword, std::string& text) {
-    std::vector<char> chunk;
+    InflatedCache::Data chunk;
     size_t left = 0;
     char const* p;
     {

@@ -598,7 +598,7 @@ void StardictDictionary::loadArticle(uint32_t address, std::string& headword,
     uint32_t articleOffset, articleSize;
     {
         Mutex::Lock lock(idxMutex);
-        std::vector<char> chunk;
+        InflatedCache::Data chunk;
         size_t bytesLeft = 0;
         char const* const block = chunks.getBlock(address, chunk, bytesLeft);
         // Offset, size and at least the headword's zero byte.
