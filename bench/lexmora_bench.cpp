@@ -5,9 +5,11 @@
 //   lexmora-bench index --index-dir DIR [--sound-dir FOLDER]... PATH...
 //   lexmora-bench lookup --index-dir DIR --words FILE [--exact] [--print]
 //                        [--sound-dir FOLDER]... PATH...
+//   lexmora-bench find --index-dir DIR --words FILE [--print]
+//                      [--sound-dir FOLDER]... PATH...
 //
 // Each PATH is a folder whose entries are handed to the Babylon, StarDict,
-// LSA and dictd factories in that order, as the loader does; each FOLDER is
+// LSA, DSL and dictd factories in that order, as the loader does; each FOLDER is
 // a sound folder, made into a dictionary after them, as the loader does with
 // the configured ones. `index` prints, for every
 // dictionary, its name, headword count, build seconds and index bytes.
@@ -17,13 +19,21 @@
 // Latencies go to standard error; --print writes one line per word and
 // answering dictionary to standard output: word, tab, dictionary name, tab,
 // the article's HTML with backslashes and line ends escaped as \\ and \n.
+// `find` types each word letter by letter through the word finder, over all
+// the dictionaries as one group, waiting for each search to finish, then
+// makes the word's whole page with the article maker and waits for its end;
+// --print writes one line per word: the word, then a tab and each final
+// match, escaped the same way.
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSemaphore>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,8 +47,12 @@
 #include <vector>
 
 #include "dictionary/dictionary.h"
+#include "engine/article_maker.h"
+#include "engine/instances.h"
+#include "engine/wordfinder.h"
 #include "formats/bgl.h"
 #include "formats/dictdfiles.h"
+#include "formats/dsl.h"
 #include "formats/lsa.h"
 #include "formats/sounddir.h"
 #include "formats/stardict.h"
@@ -66,7 +80,9 @@ struct Options {
     std::fprintf(stderr, "usage: lexmora-bench index --index-dir DIR [--sound-dir FOLDER]... "
                          "PATH...\n"
                          "       lexmora-bench lookup --index-dir DIR --words FILE [--exact] "
-                         "[--print] [--sound-dir FOLDER]... PATH...\n");
+                         "[--print] [--sound-dir FOLDER]... PATH...\n"
+                         "       lexmora-bench find --index-dir DIR --words FILE [--print] "
+                         "[--sound-dir FOLDER]... PATH...\n");
     std::exit(2);
 }
 
@@ -75,7 +91,7 @@ Options parseOptions(int argc, char** argv) {
     if (argc < 2)
         usage();
     options.command = argv[1];
-    if (options.command != "index" && options.command != "lookup")
+    if (options.command != "index" && options.command != "lookup" && options.command != "find")
         usage();
     for (int i = 2; i < argc; ++i) {
         std::string const arg = argv[i];
@@ -95,7 +111,7 @@ Options parseOptions(int argc, char** argv) {
             options.paths.push_back(arg);
     }
     if (options.indexDir.empty() || (options.paths.empty() && options.soundDirs.empty()) ||
-        (options.command == "lookup" && options.wordsFile.empty()))
+        (options.command != "index" && options.wordsFile.empty()))
         usage();
     if (!options.indexDir.ends_with('/'))
         options.indexDir += '/';
@@ -148,6 +164,7 @@ std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, Bu
         append(Bgl::makeDictionaries(names, options.indexDir, timer));
         append(Stardict::makeDictionaries(names, options.indexDir, timer));
         append(Lsa::makeDictionaries(names, options.indexDir, timer));
+        append(Dsl::makeDictionaries(names, options.indexDir, timer));
         append(DictdFiles::makeDictionaries(names, options.indexDir, timer));
     }
     Config::SoundDirs soundDirs;
@@ -236,7 +253,8 @@ std::vector<std::string> readWords(std::string const& file) {
     return words;
 }
 
-std::string escapedForLine(std::vector<char> const& html) {
+template <class Bytes>
+std::string escapedForLine(Bytes const& html) {
     std::string out;
     out.reserve(html.size());
     for (char c : html) {
@@ -312,13 +330,100 @@ int runLookup(Options const& options) {
     return 0;
 }
 
+// The program's diagnostic lines ("alts finished", ...) go to standard
+// output; while this lives they go to /dev/null, and `out` writes to the
+// real standard output.
+class QuietStandardOutput {
+public:
+    QuietStandardOutput() {
+        std::fflush(stdout);
+        int const saved = dup(STDOUT_FILENO);
+        int const null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+        out = fdopen(saved, "w");
+    }
+    ~QuietStandardOutput() {
+        std::fflush(stdout);
+        std::fflush(out);
+        dup2(fileno(out), STDOUT_FILENO);
+        std::fclose(out);
+    }
+    QuietStandardOutput(QuietStandardOutput const&) = delete;
+    QuietStandardOutput& operator=(QuietStandardOutput const&) = delete;
+
+    FILE* out;
+};
+
+// Runs the event loop until `object` sends `signal`, unless `done` says it
+// has already happened.
+template <class Object, class Signal>
+void waitForSignal(Object* object, Signal signal, bool done) {
+    if (done)
+        return;
+    QEventLoop loop;
+    QObject::connect(object, signal, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int runFind(Options const& options) {
+    QuietStandardOutput quiet;
+    BuildTimer timer;
+    auto const dictionaries = loadDictionaries(options, timer);
+    std::vector<std::string> const words = readWords(options.wordsFile);
+    std::vector<double> keystrokeMs, pageMs;
+    Instances::Groups const groups;
+    ArticleMaker const maker(dictionaries, groups, QString());
+
+    WordFinder finder;
+    bool searchDone = false;
+    QObject::connect(&finder, &WordFinder::finished, [&searchDone] { searchDone = true; });
+
+    auto const started = Clock::now();
+    for (std::string const& word : words) {
+        QString const typed = QString::fromStdString(word);
+        for (qsizetype length = 1; length <= typed.size(); ++length) {
+            // A surrogate pair is typed as one character.
+            if (length < typed.size() && typed[length].isLowSurrogate())
+                continue;
+            auto const asked = Clock::now();
+            searchDone = false;
+            finder.prefixMatch(typed.left(length), dictionaries);
+            waitForSignal(&finder, &WordFinder::finished, searchDone);
+            keystrokeMs.push_back(secondsSince(asked) * 1000);
+        }
+        if (options.print) {
+            std::string line = escapedForLine(word);
+            for (auto const& [match, speculative] : finder.getRankedResults())
+                line += "\t" + escapedForLine(match.toStdString());
+            std::fprintf(quiet.out, "%s\n", line.c_str());
+        }
+
+        auto const asked = Clock::now();
+        sptr<Dictionary::DataRequest> const page = maker.makeDefinitionFor(typed, 0);
+        waitForSignal(page.get(), &Dictionary::Request::finished, page->isFinished());
+        pageMs.push_back(secondsSince(asked) * 1000);
+    }
+    double const total = secondsSince(started);
+
+    printLatencies("keystroke", keystrokeMs);
+    printLatencies("page", pageMs);
+    std::fprintf(stderr, "total    %.3f s for %zu words over %zu dictionaries\n", total,
+                 words.size(), dictionaries.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options const options = parseOptions(argc, argv);
     try {
-        return options.command == "index" ? runIndex(options) : runLookup(options);
+        if (options.command == "index")
+            return runIndex(options);
+        if (options.command == "find")
+            return runFind(options);
+        return runLookup(options);
     } catch (std::exception const& e) {
         std::fprintf(stderr, "lexmora-bench: %s\n", e.what());
         return 1;

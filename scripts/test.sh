@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/ and runs every test through
 # CTest; then builds the libraries again with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-sanitize/ and runs their tests there.
+# UndefinedBehaviorSanitizer into build-sanitize/ and runs their tests there;
+# last, the lookup engine's tests, whose requests cross threads, once more
+# with ThreadSanitizer in build-tsan/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -14,3 +16,9 @@ lexmora_build "$lexmora_root/build-sanitize" -DLEXMORA_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$lexmora_root/build-sanitize" && ctest --output-on-failure --parallel "$(nproc)")
+
+# Only the engine's tests and the libraries below them are built here.
+cmake -S "$lexmora_root" -B "$lexmora_root/build-tsan" -DLEXMORA_TSAN=ON
+cmake --build "$lexmora_root/build-tsan" --parallel "$(nproc)" --target lexmora_engine_tests
+export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$lexmora_root/scripts/tsan.supp"
+(cd "$lexmora_root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" -R '^engine_')

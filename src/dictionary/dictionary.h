@@ -38,6 +38,20 @@
 #include "dictionary/sptr.h"
 #include "text/ex.h"
 
+// ThreadSanitizer does not see the synchronisation inside the toolkit's
+// thread pool and semaphores, which are not built with it: in a build with
+// -fsanitize=thread these tell it that the request is handed to its job and
+// back.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#define LX_TSAN_ACQUIRE(address) __tsan_acquire(address)
+#define LX_TSAN_RELEASE(address) __tsan_release(address)
+#else
+#define LX_TSAN_ACQUIRE(address)
+#define LX_TSAN_RELEASE(address)
+#endif
+
 namespace Dictionary {
 
 // The base of every exception of the dictionary layer and its back-ends.
@@ -195,9 +209,13 @@ public:
     RequestRunnable(R& request_, QSemaphore& jobEnded_)
         : request(request_)
         , jobEnded(jobEnded_) {}
-    ~RequestRunnable() override { jobEnded.release(); }
+    ~RequestRunnable() override {
+        LX_TSAN_RELEASE(&jobEnded);
+        jobEnded.release();
+    }
 
     void run() override {
+        LX_TSAN_ACQUIRE(this);
         try {
             request.run();
         } catch (std::exception const& e) {
@@ -222,13 +240,15 @@ public:
     template <class... Args>
     explicit PoolRequestRunning(Args&&... args)
         : R(std::forward<Args>(args)...) {
-        QThreadPool::globalInstance()->start(
-            new RequestRunnable<R>(static_cast<R&>(*this), this->jobEnded));
+        auto* const job = new RequestRunnable<R>(static_cast<R&>(*this), this->jobEnded);
+        LX_TSAN_RELEASE(job);
+        QThreadPool::globalInstance()->start(job);
     }
 
     ~PoolRequestRunning() override {
         this->cancelFlag.ref();
         this->jobEnded.acquire();
+        LX_TSAN_ACQUIRE(&this->jobEnded);
     }
 };
 

@@ -1,0 +1,303 @@
+#include "engine/wordfinder.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "text/folding.h"
+#include "text/wstring_qt.h"
+
+namespace {
+
+// Caps of one request and of the published list.
+unsigned long const prefixRequestMatches = 40;
+unsigned long const stemmedRequestMatches = 30;
+unsigned const stemmedMinLength = 3;
+unsigned const stemmedMaxSuffixVariation = 3;
+size_t const prefixPublished = 500;
+size_t const stemmedPublished = 15;
+
+// A position or length within a rank band, which is 256 wide.
+int saturated(size_t value) {
+    return value > 255 ? 255 : static_cast<int>(value);
+}
+
+// A text and its forms along the folding chain by which prefix matches rank:
+// simple case, full case, diacritics, punctuation, white space.
+struct Folded {
+    explicit Folded(std::wstring const& simpleCase)
+        : simple(simpleCase)
+        , full(Folding::applyFullCaseOnly(simple))
+        , diacritics(Folding::applyDiacriticsOnly(full))
+        , punct(Folding::applyPunctOnly(diacritics))
+        , whitespace(Folding::applyWhitespaceOnly(punct)) {}
+
+    std::wstring simple, full, diacritics, punct, whitespace;
+};
+
+bool isBoundary(wchar_t ch) {
+    return Folding::isWhitespace(ch) || Folding::isPunct(ch);
+}
+
+// Whether `needle` occurs in `text` with white space, punctuation or the
+// text's ends on both sides; `pos` receives the first such position, at
+// most 255.
+bool hasSurroundedWithWs(std::wstring const& text, std::wstring const& needle, int& pos) {
+    if (text.size() < needle.size())
+        return false;
+    for (size_t p = text.find(needle); p != std::wstring::npos; p = text.find(needle, p + 1)) {
+        size_t const end = p + needle.size();
+        if ((p == 0 || isBoundary(text[p - 1])) && (end == text.size() || isBoundary(text[end]))) {
+            pos = saturated(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool extends(std::wstring const& text, std::wstring const& start) {
+    return text.size() > start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+// The rank of a headword key for one writing of a prefix search: the
+// closer the match, the lower.
+int prefixRank(Folded const& k, Folded const& t) {
+    if (k.simple == t.simple)
+        return 0;
+    if (k.full == t.full)
+        return 256;
+    if (k.diacritics == t.diacritics)
+        return 512;
+    if (k.punct == t.punct)
+        return 768;
+    if (k.whitespace == t.whitespace)
+        return 1024;
+    int pos;
+    if (hasSurroundedWithWs(k.simple, t.simple, pos))
+        return 1280 + pos;
+    if (hasSurroundedWithWs(k.diacritics, t.diacritics, pos))
+        return 1536 + pos;
+    if (hasSurroundedWithWs(k.punct, t.punct, pos))
+        return 1792 + pos;
+    int const length = saturated(k.simple.size());
+    if (extends(k.simple, t.simple))
+        return 2048 + length;
+    if (extends(k.diacritics, t.diacritics))
+        return 2304 + length;
+    if (extends(k.punct, t.punct))
+        return 2560 + length;
+    if (extends(k.whitespace, t.whitespace))
+        return 2816 + length;
+    return 3072;
+}
+
+size_t commonPrefixLength(std::wstring const& a, std::wstring const& b) {
+    return static_cast<size_t>(
+        std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+        a.begin());
+}
+
+} // namespace
+
+WordFinder::WordFinder(QObject* parent)
+    : QObject(parent) {
+    updateTimer.setSingleShot(true);
+    updateTimer.setInterval(1000);
+    connect(&updateTimer, &QTimer::timeout, this, &WordFinder::updateResults);
+}
+
+WordFinder::~WordFinder() {
+    clear();
+}
+
+void WordFinder::prefixMatch(QString const& word,
+                             std::vector<sptr<Dictionary::Class>> const& dictionaries_) {
+    search(PrefixSearch, word, dictionaries_);
+}
+
+void WordFinder::stemmedMatch(QString const& word,
+                              std::vector<sptr<Dictionary::Class>> const& dictionaries_) {
+    search(StemmedSearch, word, dictionaries_);
+}
+
+void WordFinder::search(SearchKind kind, QString const& word,
+                        std::vector<sptr<Dictionary::Class>> const& dictionaries_) {
+    cancel();
+    restartQueued = true;
+    searchKind = kind;
+    queryWord = word;
+    dictionaries = dictionaries_;
+    mergedResults.clear();
+    resultIndex.clear();
+    rankedResults.clear();
+    // Otherwise the search starts once the cancelled requests have drained.
+    if (pendingRequests.empty())
+        startSearch();
+}
+
+void WordFinder::cancel() {
+    restartQueued = false;
+    inProgress = false;
+    cancelSearches();
+}
+
+void WordFinder::cancelSearches() {
+    for (HeldRequest& held : pendingRequests)
+        held.request->cancel();
+}
+
+void WordFinder::clear() {
+    cancel();
+    pendingRequests.clear();
+    readyRequests.clear();
+}
+
+void WordFinder::startSearch() {
+    if (!restartQueued)
+        return;
+    pendingRequests.clear();
+    readyRequests.clear();
+    searchError.clear();
+    updateTimer.stop();
+    restartQueued = false;
+    inProgress = true;
+
+    writings.assign(1, lx::toWString(queryWord));
+    for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
+        std::vector<std::wstring> const more = dictionary->getAlternateWritings(writings[0]);
+        writings.insert(writings.end(), more.begin(), more.end());
+    }
+
+    for (sptr<Dictionary::Class> const& dictionary : dictionaries)
+        for (std::wstring const& writing : writings) {
+            sptr<Dictionary::WordSearchRequest> request =
+                searchKind == PrefixSearch
+                    ? dictionary->prefixMatch(writing, prefixRequestMatches)
+                    : dictionary->stemmedMatch(writing, stemmedMinLength, stemmedMaxSuffixVariation,
+                                               stemmedRequestMatches);
+            connect(request.get(), &Dictionary::Request::finished, this,
+                    &WordFinder::requestFinished, Qt::QueuedConnection);
+            pendingRequests.push_back({dictionary, std::move(request)});
+        }
+
+    // Collects the requests that finished before they were connected, and
+    // ends a search over no dictionaries at once.
+    requestFinished();
+}
+
+void WordFinder::requestFinished() {
+    bool movedAny = false;
+    for (auto i = pendingRequests.begin(); i != pendingRequests.end();) {
+        if (!i->request->isFinished()) {
+            ++i;
+            continue;
+        }
+        if (inProgress && !i->request->getErrorString().isEmpty())
+            searchError = tr("Failed to query some dictionaries.");
+        auto const next = std::next(i);
+        if (i->request->matchesCount()) {
+            readyRequests.splice(readyRequests.end(), pendingRequests, i);
+            movedAny = true;
+        } else {
+            pendingRequests.erase(i);
+        }
+        i = next;
+    }
+
+    if (inProgress) {
+        if (pendingRequests.empty())
+            updateResults();
+        else if (movedAny && !updateTimer.isActive())
+            updateTimer.start();
+    } else if (pendingRequests.empty()) {
+        readyRequests.clear();
+        if (restartQueued)
+            startSearch();
+    }
+}
+
+void WordFinder::mergeReadyRequests() {
+    for (HeldRequest const& held : readyRequests) {
+        size_t const count = held.request->matchesCount();
+        for (size_t i = 0; i < count; ++i) {
+            Dictionary::WordMatch const match = (*held.request)[i];
+            std::wstring key = Folding::applySimpleCaseOnly(match.word);
+            auto const known = resultIndex.find(key);
+            if (known == resultIndex.end()) {
+                mergedResults.push_back({match.word, INT_MAX, match.speculative != 0});
+                resultIndex.emplace(std::move(key), std::prev(mergedResults.end()));
+                continue;
+            }
+            OneResult& entry = *known->second;
+            // Apple and apple from two sources are shown as apple.
+            if (entry.word != match.word)
+                entry.word = known->first;
+            // Speculative only while every source that gave it is.
+            if (!match.speculative)
+                entry.speculative = false;
+        }
+    }
+    readyRequests.clear();
+}
+
+void WordFinder::rankPrefixResults() {
+    std::vector<Folded> folded;
+    for (std::wstring const& writing : writings)
+        folded.emplace_back(Folding::applySimpleCaseOnly(writing));
+    for (OneResult& entry : mergedResults) {
+        Folded const key(Folding::applySimpleCaseOnly(entry.word));
+        for (Folded const& writing : folded)
+            entry.rank = std::min(entry.rank, prefixRank(key, writing));
+    }
+}
+
+void WordFinder::rankStemmedResults() {
+    std::vector<std::wstring> folded;
+    for (std::wstring const& writing : writings)
+        folded.push_back(Folding::apply(writing));
+    for (OneResult& entry : mergedResults) {
+        std::wstring const key = Folding::apply(Folding::applySimpleCaseOnly(entry.word));
+        for (std::wstring const& writing : folded)
+            entry.rank = std::min(entry.rank, -static_cast<int>(commonPrefixLength(writing, key)));
+    }
+}
+
+void WordFinder::updateResults() {
+    if (!inProgress)
+        return;
+    updateTimer.stop();
+
+    mergeReadyRequests();
+
+    size_t cap;
+    if (searchKind == PrefixSearch) {
+        if (!mergedResults.empty())
+            rankPrefixResults();
+        mergedResults.sort([](OneResult const& a, OneResult const& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.word < b.word;
+        });
+        cap = prefixPublished;
+    } else {
+        if (!mergedResults.empty())
+            rankStemmedResults();
+        mergedResults.sort([](OneResult const& a, OneResult const& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (a.word.size() != b.word.size())
+                return a.word.size() < b.word.size();
+            return a.word < b.word;
+        });
+        cap = stemmedPublished;
+    }
+
+    rankedResults.clear();
+    for (auto i = mergedResults.begin(); i != mergedResults.end() && rankedResults.size() < cap;
+         ++i)
+        rankedResults.emplace_back(lx::toQString(i->word), i->speculative);
+
+    if (pendingRequests.empty()) {
+        inProgress = false;
+        emit finished();
+    } else {
+        emit updated();
+    }
+}
