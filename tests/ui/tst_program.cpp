@@ -2,6 +2,7 @@
 // display of the test: the pid file of the running copy, a second copy that
 // stops, the first window, a word typed and saved through F2, and the quit.
 
+#include "pidfile.h"
 #include "windowfixture.h"
 
 #include <QElapsedTimer>
@@ -12,13 +13,6 @@
 using namespace WindowTest;
 
 namespace {
-
-QByteArray bigEndian(qint64 value) {
-    QByteArray bytes(8, '\0');
-    for (int i = 7; i >= 0; --i, value >>= 8)
-        bytes[i] = static_cast<char>(value & 0xff);
-    return bytes;
-}
 
 QByteArray fileBytes(QString const& path) {
     QFile file(path);
@@ -129,7 +123,7 @@ void tst_Program::cleanup() {
 
 void tst_Program::runningCopyHoldsItsIdInThePidFile() {
     start();
-    QCOMPARE(fileBytes(pidPath()), bigEndian(program->processId()));
+    QCOMPARE(fileBytes(pidPath()), TestPid::pidFileBytes(program->processId()));
     quit();
 }
 
@@ -210,14 +204,14 @@ void tst_Program::staleIdsDoNotStopTheStart() {
     if (kind == "ended") {
         other.start("/bin/true", {});
         QVERIFY(other.waitForStarted());
-        stale = bigEndian(other.processId());
+        stale = TestPid::pidFileBytes(other.processId());
         QVERIFY(other.waitForFinished());
     } else if (kind == "other") {
         // A copy that did not end normally left its id, which the system
         // has since given to some other program.
         other.start("/bin/sleep", {"60"});
         QVERIFY(other.waitForStarted());
-        stale = bigEndian(other.processId());
+        stale = TestPid::pidFileBytes(other.processId());
     }
     QFile file(pidPath());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -225,7 +219,7 @@ void tst_Program::staleIdsDoNotStopTheStart() {
     file.close();
 
     start();
-    QCOMPARE(fileBytes(pidPath()), bigEndian(program->processId()));
+    QCOMPARE(fileBytes(pidPath()), TestPid::pidFileBytes(program->processId()));
     quit();
     if (kind == "other") {
         other.kill();

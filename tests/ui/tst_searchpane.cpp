@@ -9,16 +9,6 @@
 
 using namespace WindowTest;
 
-namespace {
-
-QColor backgroundOf(QWidget* widget) {
-    // Inside the frame and away from the text and the cursor.
-    QImage const image = widget->grab().toImage();
-    return image.pixelColor(image.width() - 6, image.height() / 2);
-}
-
-} // namespace
-
 class tst_SearchPane : public QObject {
     Q_OBJECT
 
@@ -28,7 +18,6 @@ class tst_SearchPane : public QObject {
     std::unique_ptr<Window> w;
 
     void typeInto(QString const& text);
-    void clearInput();
 
 private slots:
     void initTestCase();
@@ -48,11 +37,6 @@ private slots:
 
 void tst_SearchPane::typeInto(QString const& text) {
     QVERIFY(typeText(w->id(), text));
-}
-
-void tst_SearchPane::clearInput() {
-    w->line()->clear();
-    QTRY_VERIFY_WITH_TIMEOUT(w->list()->count() == 0, patience);
 }
 
 void tst_SearchPane::initTestCase() {

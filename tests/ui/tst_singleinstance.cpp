@@ -1,3 +1,4 @@
+#include "pidfile.h"
 #include "ui/processwrapper.h"
 #include "ui/singleinstance.h"
 
@@ -10,13 +11,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray bigEndian(qint64 value) {
-    QByteArray bytes(8, '\0');
-    for (int i = 7; i >= 0; --i, value >>= 8)
-        bytes[i] = static_cast<char>(value & 0xff);
-    return bytes;
-}
 
 void putFile(QString const& path, QByteArray const& bytes) {
     QFile file(path);
@@ -92,11 +86,12 @@ void tst_SingleInstance::storedIdIsReadFromTheFirstEightBytes_data() {
 
     QTest::newRow("no file") << false << QByteArray() << qint64(0);
     QTest::newRow("empty") << true << QByteArray() << qint64(0);
-    QTest::newRow("seven bytes") << true << bigEndian(4242).left(7) << qint64(0);
-    QTest::newRow("eight bytes") << true << bigEndian(4242) << qint64(4242);
-    QTest::newRow("above 32 bits") << true << bigEndian(0x100001234LL) << qint64(0x100001234LL);
-    QTest::newRow("negative") << true << bigEndian(-2) << qint64(-2);
-    QTest::newRow("longer file") << true << bigEndian(77) + "garbage" << qint64(77);
+    QTest::newRow("seven bytes") << true << TestPid::pidFileBytes(4242).left(7) << qint64(0);
+    QTest::newRow("eight bytes") << true << TestPid::pidFileBytes(4242) << qint64(4242);
+    QTest::newRow("above 32 bits")
+        << true << TestPid::pidFileBytes(0x100001234LL) << qint64(0x100001234LL);
+    QTest::newRow("negative") << true << TestPid::pidFileBytes(-2) << qint64(-2);
+    QTest::newRow("longer file") << true << TestPid::pidFileBytes(77) + "garbage" << qint64(77);
 }
 
 void tst_SingleInstance::storedIdIsReadFromTheFirstEightBytes() {
@@ -117,7 +112,7 @@ void tst_SingleInstance::ownIdIsWrittenAsEightBigEndianBytes() {
     QFile pidFile(pidPath());
     qint64 const own = QCoreApplication::applicationPid();
     SingleInstance::writePid(pidFile, own);
-    QCOMPARE(fileBytes(pidPath()), bigEndian(own));
+    QCOMPARE(fileBytes(pidPath()), TestPid::pidFileBytes(own));
     QCOMPARE(SingleInstance::readPid(pidFile), own);
 }
 

@@ -26,11 +26,6 @@ Config::Group storedGroup(unsigned id, QString const& name, QString const& icon,
     return group;
 }
 
-QColor backgroundOf(QWidget* widget) {
-    QImage const image = widget->grab().toImage();
-    return image.pixelColor(image.width() - 6, image.height() / 2);
-}
-
 QStringList itemTexts(QComboBox* box) {
     QStringList texts;
     for (int i = 0; i < box->count(); ++i)

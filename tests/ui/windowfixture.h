@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -158,6 +160,13 @@ void whenModal(Act act) {
         }
     });
     timer->start(50);
+}
+
+// The background colour inside a line edit's or list's frame, away from
+// text and cursor.
+inline QColor backgroundOf(QWidget* widget) {
+    QImage const image = widget->grab().toImage();
+    return image.pixelColor(image.width() - 6, image.height() / 2);
 }
 
 // The page's markup, as the web engine serialises it.
