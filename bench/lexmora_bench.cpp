@@ -9,7 +9,7 @@
 //                      [--sound-dir FOLDER]... PATH...
 //
 // Each PATH is a folder whose entries are handed to the Babylon, StarDict,
-// LSA and dictd factories in that order, as the loader does; each FOLDER is
+// LSA, DSL and dictd factories in that order, as the loader does; each FOLDER is
 // a sound folder, made into a dictionary after them, as the loader does with
 // the configured ones. `index` prints, for every
 // dictionary, its name, headword count, build seconds and index bytes.
@@ -52,6 +52,7 @@
 #include "engine/wordfinder.h"
 #include "formats/bgl.h"
 #include "formats/dictdfiles.h"
+#include "formats/dsl.h"
 #include "formats/lsa.h"
 #include "formats/sounddir.h"
 #include "formats/stardict.h"
@@ -163,6 +164,7 @@ std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, Bu
         append(Bgl::makeDictionaries(names, options.indexDir, timer));
         append(Stardict::makeDictionaries(names, options.indexDir, timer));
         append(Lsa::makeDictionaries(names, options.indexDir, timer));
+        append(Dsl::makeDictionaries(names, options.indexDir, timer));
         append(DictdFiles::makeDictionaries(names, options.indexDir, timer));
     }
     Config::SoundDirs soundDirs;

@@ -323,6 +323,95 @@ def dsl_seeds():
     write("dsl_dom", "deep", b"\0" + b"[i]" * 120 + b"x" + b"[/i]" * 60)
 
 
+def dsl_dictionary_seeds():
+    """Data file, abbreviation file, resource archive and index damage (see
+    dsl.cpp)."""
+    import io
+    import zipfile
+
+    def archive(entries):
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, "w") as z:
+            for name, content in entries:
+                z.writestr(name, content)
+        return data.getvalue()
+
+    resources = archive([("apple.wav", b"RIFF...."), ("Pic.PNG", b"\x89PNG"), ("sub/", b""),
+                         ("Sub/A.OGG", b"OggS"), ("../fuzz.dsl", b"odd")])
+    abbreviations = fixture("dsl", "sample_abrv.dsl")
+    for name in ("sample-utf8.dsl", "sample-1251.dsl"):
+        write("dsl", name, SEPARATOR.join([fixture("dsl", name), abbreviations, resources]))
+    # Index header: chunk table at 12, abbreviation block at 20, B-tree root at 28.
+    write("dsl", "damaged", SEPARATOR.join([fixture("dsl", "sample-utf16le.dsl"), abbreviations,
+                                            b"", damage((0, 12, 0x30), (0, 20, 0x09),
+                                                        (0, 28, 0x40), (1, 200, 0))]))
+    mini = ("#NAME \"Mini\"\n\n{the }c(a)t\n~s\n  [b]~[/b] [p]n.[/p] [s]a.wav[/s]\n"
+            "  [url]javascript:x[/url] <<cat>>\n\n  garbage\nx(y\n").encode("utf-8")
+    write("dsl", "mini", b"\xef\xbb\xbf" + mini)
+WIKI_PAGE = (
+    '<div class="mw-parser-output"><table class="infobox" style="width:22em">'
+    '<tr><th colspan="2">Apple</th></tr><tr><td><a href="/wiki/File:Apple_tree.jpg" '
+    'class="mw-file-description"><img src="//upload.example/thumb/a.jpg" '
+    'srcset="//upload.example/b.jpg 1.5x, //upload.example/c.jpg 2x" width="220"></a>'
+    '</td></tr></table><p>An <b>apple</b> is the fruit of the <a href="/wiki/Malus_domestica" '
+    'title="Malus domestica">apple tree</a><sup id="cite_ref-1" class="reference">'
+    '<a href="#cite_note-1">[1]</a></sup>.</p><h2><span class="mw-headline" id="See_also">'
+    'See also</span><span class="mw-editsection"><a href="/w/index.php?title=Apple&amp;'
+    'action=edit&amp;section=1">edit</a></span></h2><ul><li><a href="/wiki/Help:Some_topic">'
+    'Help</a></li><li><a href="/wiki/Some_page#Some_section">S</a></li></ul>'
+    '<!-- NewPP limit report --></div>')
+
+HOSTILE_PAGE = (
+    '<p onclick="x()">a<script>alert(1)</script><iframe src="lxlookup://localhost/"></iframe>'
+    '<a href="javascript:alert(1)">j</a><a href=" jav&#x61;script:x">k</a>'
+    '<img src=x onerror=alert(1)><object data="x"><embed src="y"></object>'
+    '<form action="bres://x/"><input name="q"></form><meta http-equiv="refresh">'
+    '<base href="qrcx://x/"><link rel="stylesheet" href="x.css">'
+    '<span style="background:url(bres://x/a.png)">s</span><svg><script>x</script></svg>'
+    '<noscript><p title="</noscript><img src=x onerror=y>"></noscript>'
+    '<div><b>unclosed<i>tags</div></div></span>')
+
+
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def parse_answer(html, revid="7"):
+    return ('<?xml version="1.0"?><api><parse title="T" pageid="3" revid="%s">'
+            '<text xml:space="preserve">%s</text></parse></api>' % (revid, xml_text(html))).encode()
+
+
+def all_pages(*titles):
+    pages = "".join('<p pageid="1" ns="0" title="%s" />' % t for t in titles)
+    return ('<?xml version="1.0"?><api><query><allpages>%s</allpages></query></api>'
+            % pages).encode()
+
+
+def mediawiki_seeds():
+    """A flag byte, then the allpages answer and the three parse answers."""
+    def seed(name, flags, *answers):
+        write("mediawiki", name, bytes([flags]) + SEPARATOR.join(answers))
+    seed("ordinary", 0, all_pages("Apple", "Apple pie", "Apricot"), parse_answer(WIKI_PAGE),
+         parse_answer("<p>alt one</p>"), parse_answer("<p>alt two</p>"))
+    seed("reversed", 5, all_pages("Ёж"), parse_answer(WIKI_PAGE), parse_answer("<b>x</b>"),
+         parse_answer(HOSTILE_PAGE))
+    seed("missing", 2, b"<api><query/></api>", parse_answer("gone", "0"),
+         b"<api><error code=\"missingtitle\"/></api>", b"<api><parse revid=\"5\"/></api>")
+    seed("failures", 0x08 | 0x20 | 0x40, all_pages("x"), parse_answer("a"), parse_answer("b"),
+         parse_answer("c"))
+    seed("malformed", 0x81, b"<api><query><allpages><p title=", b"<api><parse>",
+         parse_answer(HOSTILE_PAGE), b"not xml")
+
+
+def htmlsanitizer_seeds():
+    write("htmlsanitizer", "wiki", WIKI_PAGE.encode())
+    write("htmlsanitizer", "hostile", HOSTILE_PAGE.encode())
+    write("htmlsanitizer", "references",
+          b'<a href="&#106;avascript:x" title=\'a"b\'>&eacute; &amp; &#0; & &#x110000;</a>'
+          b'<img srcset="a.png 2x,, b,c.png" src="  //u.example/x.png ">'
+          b'<td nowrap colspan=2 ONCLICK=x>c</td><!--><!---><![CDATA[<x>]]></x y z')
+
+
 def main():
     config_seeds()
     dictzip_seeds()
@@ -332,8 +421,11 @@ def main():
     dictd_seeds()
     bgl_seeds()
     dsl_seeds()
+    dsl_dictionary_seeds()
     hostile_seeds()
     lsa_seeds()
+    mediawiki_seeds()
+    htmlsanitizer_seeds()
 
 
 if __name__ == "__main__":
