@@ -1,5 +1,6 @@
 #include "dialogs/groups_widgets.h"
 
+#include "dialogs/flagpictures.h"
 #include "ui_groups_widgets.h"
 
 #include <QDataStream>
@@ -32,12 +33,6 @@ QModelIndexList selectedRows(QItemSelectionModel* selection) {
 }
 
 } // namespace
-
-// The flag pictures are a resource collection of the text library, which a
-// static library must register itself, outside any namespace.
-static void registerFlagPictures() {
-    Q_INIT_RESOURCE(flags);
-}
 
 // DictListModel
 

@@ -1,5 +1,6 @@
 #include "dialogs/orderandprops.h"
 
+#include "dialogs/flagpictures.h"
 #include "ui_orderandprops.h"
 
 #include "engine/instances.h"
@@ -30,6 +31,8 @@ OrderAndProps::OrderAndProps(QWidget* parent, Config::Group const& order,
     : QWidget(parent)
     , ui(std::make_unique<Ui::OrderAndProps>()) {
     ui->setupUi(this);
+    // The language lines show flag pictures.
+    registerFlagPictures();
 
     Instances::Group dictionaryOrder(order, allDictionaries);
     Instances::Group const inactiveDictionaries(inactive, allDictionaries);
