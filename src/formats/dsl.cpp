@@ -348,9 +348,15 @@ public:
     DslDeferredInitRunnable(DslDictionary& dictionary_, QSemaphore& ended_)
         : dictionary(dictionary_)
         , ended(ended_) {}
-    ~DslDeferredInitRunnable() override { ended.release(); }
+    ~DslDeferredInitRunnable() override {
+        LX_TSAN_RELEASE(&ended);
+        ended.release();
+    }
 
-    void run() override { dictionary.doDeferredInit(); }
+    void run() override {
+        LX_TSAN_ACQUIRE(this);
+        dictionary.doDeferredInit();
+    }
 
 private:
     DslDictionary& dictionary;
@@ -536,8 +542,10 @@ DslDictionary::DslDictionary(std::string const& id, std::string const& indexFile
 }
 
 DslDictionary::~DslDictionary() {
-    if (initJobStarted)
+    if (initJobStarted) {
         initJobEnded.acquire();
+        LX_TSAN_ACQUIRE(&initJobEnded);
+    }
     Mutex::Lock lock(initMutex);
     if (resourceArchive)
         zip_close(resourceArchive);
@@ -551,7 +559,11 @@ void DslDictionary::deferredInit() {
     if (initDone.loadAcquire() || initJobStarted)
         return;
     initJobStarted = true;
-    QThreadPool::globalInstance()->start(new DslDeferredInitRunnable(*this, initJobEnded), -1000);
+    // The hand-over through the pool is told to ThreadSanitizer, which does
+    // not see the toolkit's own (see dictionary/dictionary.h).
+    auto* const job = new DslDeferredInitRunnable(*this, initJobEnded);
+    LX_TSAN_RELEASE(job);
+    QThreadPool::globalInstance()->start(job, -1000);
 }
 
 std::string const& DslDictionary::ensureInitDone() {
