@@ -36,18 +36,19 @@ inline quint32 language(char const* code) {
     return code ? code2toInt(code) : 0;
 }
 
+// The id of the numbered dictionary n: n in 32 decimal digits.
+inline QString idOf(int n) {
+    return QStringLiteral("%1").arg(n, 32, 10, QLatin1Char('0'));
+}
+
 // Dictionaries with the ids idOf(1) ... idOf(count), named "Dictionary 1"
 // and so on, in that order.
 inline std::vector<sptr<::Dictionary::Class>> numberedDictionaries(int count) {
     std::vector<sptr<::Dictionary::Class>> dictionaries;
     for (int n = 1; n <= count; ++n)
         dictionaries.push_back(std::make_shared<ListedDictionary>(
-            FakeDictionary::idOf(n), "Dictionary " + std::to_string(n)));
+            idOf(n).toStdString(), "Dictionary " + std::to_string(n)));
     return dictionaries;
-}
-
-inline QString idOf(int n) {
-    return QString::fromStdString(FakeDictionary::idOf(n));
 }
 
 inline QString nameOf(int n) {
@@ -85,6 +86,15 @@ inline QList<int> numbersOf(Config::Group const& group) {
     for (Config::DictionaryRef const& ref : group.dictionaries)
         numbers.append(ref.id.toInt());
     return numbers;
+}
+
+// The child widget of that name; a test without it cannot go on.
+template <class Widget>
+Widget* child(QObject* parent, char const* name) {
+    Widget* widget = parent->findChild<Widget*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
 }
 
 // Every test runs with a home folder of its own.

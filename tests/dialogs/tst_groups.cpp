@@ -13,14 +13,6 @@ using namespace DialogTests;
 
 namespace {
 
-template <class Widget>
-Widget* child(QWidget& page, char const* name) {
-    Widget* widget = page.findChild<Widget*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 // What an input dialog asked, filled in when it is answered.
 struct Asked {
     int count = 0;
@@ -106,26 +98,26 @@ void tst_Groups::initTestCase() {
 
 void tst_Groups::groupButtonsNeedAGroup() {
     Groups page(nullptr, all, Config::Groups(), order);
-    auto* rename = child<QPushButton>(page, "renameGroup");
-    auto* remove = child<QPushButton>(page, "removeGroup");
-    auto* removeAll = child<QPushButton>(page, "removeAllGroups");
-    auto* groups = child<DictGroupsWidget>(page, "groups");
+    auto* rename = child<QPushButton>(&page, "renameGroup");
+    auto* remove = child<QPushButton>(&page, "removeGroup");
+    auto* removeAll = child<QPushButton>(&page, "removeAllGroups");
+    auto* groups = child<DictGroupsWidget>(&page, "groups");
     QCOMPARE(groups->count(), 0);
     QVERIFY(!rename->isEnabled() && !remove->isEnabled() && !removeAll->isEnabled());
-    QVERIFY(child<QPushButton>(page, "addGroup")->isEnabled());
-    QVERIFY(child<QPushButton>(page, "addDictsToGroup")->isEnabled());
-    QVERIFY(child<QPushButton>(page, "removeDictsFromGroup")->isEnabled());
+    QVERIFY(child<QPushButton>(&page, "addGroup")->isEnabled());
+    QVERIFY(child<QPushButton>(&page, "addDictsToGroup")->isEnabled());
+    QVERIFY(child<QPushButton>(&page, "removeDictsFromGroup")->isEnabled());
 
     // ">" and "<" have no group to work on.
-    select(child<DictListWidget>(page, "dictionaries"), {0});
-    child<QPushButton>(page, "addDictsToGroup")->click();
-    child<QPushButton>(page, "removeDictsFromGroup")->click();
+    select(child<DictListWidget>(&page, "dictionaries"), {0});
+    child<QPushButton>(&page, "addDictsToGroup")->click();
+    child<QPushButton>(&page, "removeDictsFromGroup")->click();
     QVERIFY(page.getGroups().empty());
 
     Asked asked;
     {
         Pending const answer = answerInput(asked, "New");
-        child<QPushButton>(page, "addGroup")->click();
+        child<QPushButton>(&page, "addGroup")->click();
     }
     QVERIFY(rename->isEnabled() && remove->isEnabled() && removeAll->isEnabled());
 
@@ -156,13 +148,13 @@ void tst_Groups::addGroupAsksForName() {
 
     Groups page(nullptr, all, storedGroups({groupOf(1, "One", {1}), groupOf(2, "Two", {2})}, 3),
                 order);
-    auto* groups = child<DictGroupsWidget>(page, "groups");
+    auto* groups = child<DictGroupsWidget>(&page, "groups");
     groups->setCurrentIndex(0);
 
     Asked asked;
     {
         Pending const answer = answerInput(asked, typed, confirm);
-        child<QPushButton>(page, "addGroup")->click();
+        child<QPushButton>(&page, "addGroup")->click();
     }
     QCOMPARE(asked.count, 1);
     QCOMPARE(asked.title, QStringLiteral("Add group"));
@@ -192,7 +184,7 @@ void tst_Groups::renameGroupOffersCurrentName() {
     Asked asked;
     {
         Pending const answer = answerInput(asked, "Renamed & more", confirm);
-        child<QPushButton>(page, "renameGroup")->click();
+        child<QPushButton>(&page, "renameGroup")->click();
     }
     QCOMPARE(asked.title, QStringLiteral("Rename group"));
     QCOMPARE(asked.label, QStringLiteral("Give a new name for the group:"));
@@ -214,11 +206,11 @@ void tst_Groups::removeGroupAsksFirst() {
 
     Groups page(nullptr, all,
                 storedGroups({groupOf(1, "One", {1}), groupOf(2, "<i>Two</i>", {2})}, 3), order);
-    child<DictGroupsWidget>(page, "groups")->setCurrentIndex(1);
+    child<DictGroupsWidget>(&page, "groups")->setCurrentIndex(1);
     Shown shown;
     {
         Pending const answering = answerMessageBox(shown, answer);
-        child<QPushButton>(page, "removeGroup")->click();
+        child<QPushButton>(&page, "removeGroup")->click();
     }
     QCOMPARE(shown.count, 1);
     QCOMPARE(shown.title, QStringLiteral("Remove group"));
@@ -226,8 +218,8 @@ void tst_Groups::removeGroupAsksFirst() {
     QCOMPARE(
         shown.text,
         QStringLiteral("Are you sure you want to remove the group <b>&lt;i&gt;Two&lt;/i&gt;</b>?"));
-    QCOMPARE(tabTexts(child<DictGroupsWidget>(page, "groups")), tabs);
-    QCOMPARE(child<QPushButton>(page, "removeAllGroups")->isEnabled(), true);
+    QCOMPARE(tabTexts(child<DictGroupsWidget>(&page, "groups")), tabs);
+    QCOMPARE(child<QPushButton>(&page, "removeAllGroups")->isEnabled(), true);
 }
 
 void tst_Groups::removeAllGroupsAsksFirst_data() {
@@ -247,12 +239,12 @@ void tst_Groups::removeAllGroupsAsksFirst() {
     Shown shown;
     {
         Pending const answering = answerMessageBox(shown, answer);
-        child<QPushButton>(page, "removeAllGroups")->click();
+        child<QPushButton>(&page, "removeAllGroups")->click();
     }
     QCOMPARE(shown.title, QStringLiteral("Remove all groups"));
     QCOMPARE(shown.text, QStringLiteral("Are you sure you want to remove all the groups?"));
-    QCOMPARE(child<DictGroupsWidget>(page, "groups")->count(), left);
-    QCOMPARE(child<QPushButton>(page, "removeGroup")->isEnabled(), left > 0);
+    QCOMPARE(child<DictGroupsWidget>(&page, "groups")->count(), left);
+    QCOMPARE(child<QPushButton>(&page, "removeGroup")->isEnabled(), left > 0);
     QCOMPARE(page.getGroups().nextId, 3u);
 }
 
@@ -270,16 +262,16 @@ void tst_Groups::addToGroupAddsOnlyMissing() {
     QFETCH(QList<int>, after);
 
     Groups page(nullptr, all, storedGroups({groupOf(1, "G", {2})}, 2), order);
-    auto* available = child<DictListWidget>(page, "dictionaries");
+    auto* available = child<DictListWidget>(&page, "dictionaries");
     select(available, selected);
-    child<QPushButton>(page, "addDictsToGroup")->click();
+    child<QPushButton>(&page, "addDictsToGroup")->click();
     QCOMPARE(numbersOf(page.getGroups().front()), after);
     QCOMPARE(numbersOf(available->getCurrentDictionaries()), (QList<int>{3, 1, 2, 4}));
 }
 
 void tst_Groups::removeFromGroupRemovesSelectionAtOnce() {
     Groups page(nullptr, all, storedGroups({groupOf(1, "G", {4, 3, 2, 1})}, 2), order);
-    auto* groups = child<DictGroupsWidget>(page, "groups");
+    auto* groups = child<DictGroupsWidget>(&page, "groups");
     groups->getCurrentSelectionModel()->select(groups->getCurrentModel()->index(3),
                                                QItemSelectionModel::Select);
     groups->getCurrentSelectionModel()->select(groups->getCurrentModel()->index(1),
@@ -287,7 +279,7 @@ void tst_Groups::removeFromGroupRemovesSelectionAtOnce() {
     Shown shown;
     {
         Pending const answering = answerMessageBox(shown, QMessageBox::Yes);
-        child<QPushButton>(page, "removeDictsFromGroup")->click();
+        child<QPushButton>(&page, "removeDictsFromGroup")->click();
         QTest::qWait(50);
     }
     QCOMPARE(shown.count, 0);
@@ -298,7 +290,7 @@ void tst_Groups::keysAddAndRemoveDictionaries() {
     Groups page(nullptr, all, storedGroups({groupOf(1, "G", {})}, 2), order);
     page.show();
     QVERIFY(QTest::qWaitForWindowActive(&page));
-    auto* available = child<DictListWidget>(page, "dictionaries");
+    auto* available = child<DictListWidget>(&page, "dictionaries");
     available->setFocus();
     select(available, {0, 1});
 
@@ -306,7 +298,7 @@ void tst_Groups::keysAddAndRemoveDictionaries() {
     QTest::keyClick(page.windowHandle(), Qt::Key_Insert);
     QTRY_COMPARE(numbersOf(page.getGroups().front()), (QList<int>{1, 3}));
 
-    auto* groups = child<DictGroupsWidget>(page, "groups");
+    auto* groups = child<DictGroupsWidget>(&page, "groups");
     groups->getCurrentSelectionModel()->select(groups->getCurrentModel()->index(0),
                                                QItemSelectionModel::Select);
     groups->currentWidget()->findChild<DictListWidget*>("dictionaries")->setFocus();
@@ -318,8 +310,8 @@ void tst_Groups::keysAddAndRemoveDictionaries() {
 void tst_Groups::dragsBetweenAvailableListAndGroups() {
     Groups page(nullptr, all, storedGroups({groupOf(1, "One", {1, 2}), groupOf(2, "Two", {4})}, 3),
                 order);
-    auto* available = child<DictListWidget>(page, "dictionaries");
-    auto* groups = child<DictGroupsWidget>(page, "groups");
+    auto* available = child<DictListWidget>(&page, "dictionaries");
+    auto* groups = child<DictGroupsWidget>(&page, "groups");
     auto* one = groups->widget(0)->findChild<DictListWidget*>("dictionaries");
     auto* two = groups->widget(1)->findChild<DictListWidget*>("dictionaries");
     QVERIFY(one && two);
@@ -342,7 +334,7 @@ void tst_Groups::dragsBetweenAvailableListAndGroups() {
 
 void tst_Groups::availableListFollowsOrder() {
     Groups page(nullptr, all, Config::Groups(), order);
-    auto* available = child<DictListWidget>(page, "dictionaries");
+    auto* available = child<DictListWidget>(&page, "dictionaries");
     select(available, {1});
 
     page.updateDictionaryOrder(groupOf(0, QString(), {3, 0, 1, 2, 4}));

@@ -14,14 +14,6 @@ using namespace DialogTests;
 
 namespace {
 
-template <class Widget>
-Widget* child(QWidget& page, char const* name) {
-    Widget* widget = page.findChild<Widget*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 Config::Group refsOf(std::vector<int> const& numbers) {
     return groupOf(0, QString(), numbers);
 }
@@ -84,8 +76,8 @@ void tst_OrderAndProps::listsShowStoredOrderCompleted() {
     QFETCH(QList<int>, shownInactive);
 
     OrderAndProps page(nullptr, order, inactive, all);
-    auto* orderList = child<DictListWidget>(page, "dictionaryOrder");
-    auto* inactiveList = child<DictListWidget>(page, "inactiveDictionaries");
+    auto* orderList = child<DictListWidget>(&page, "dictionaryOrder");
+    auto* inactiveList = child<DictListWidget>(&page, "inactiveDictionaries");
     QCOMPARE(numbersOf(orderList->getCurrentDictionaries()), shownOrder);
     QCOMPARE(numbersOf(inactiveList->getCurrentDictionaries()), shownInactive);
     QCOMPARE(numbersOf(page.getCurrentDictionaryOrder()), shownOrder);
@@ -110,8 +102,8 @@ void tst_OrderAndProps::listsComeBackWithCurrentNames() {
 
 void tst_OrderAndProps::draggingToInactiveAndBack() {
     OrderAndProps page(nullptr, refsOf({}), refsOf({5}), all);
-    auto* orderList = child<DictListWidget>(page, "dictionaryOrder");
-    auto* inactiveList = child<DictListWidget>(page, "inactiveDictionaries");
+    auto* orderList = child<DictListWidget>(&page, "dictionaryOrder");
+    auto* inactiveList = child<DictListWidget>(&page, "inactiveDictionaries");
 
     QVERIFY(dragRows(*orderList, {1, 2}, *inactiveList, 0));
     QCOMPARE(numbersOf(page.getCurrentDictionaryOrder()), (QList<int>{1, 4}));
@@ -124,9 +116,9 @@ void tst_OrderAndProps::draggingToInactiveAndBack() {
 
 void tst_OrderAndProps::descriptionStartsEmpty() {
     OrderAndProps page(nullptr, refsOf({}), refsOf({}), all);
-    QVERIFY(!child<QGroupBox>(page, "dictionaryInformation")->isEnabled());
-    QVERIFY(child<QLabel>(page, "dictionaryName")->text().isEmpty());
-    QVERIFY(child<QPlainTextEdit>(page, "dictionaryFileList")->toPlainText().isEmpty());
+    QVERIFY(!child<QGroupBox>(&page, "dictionaryInformation")->isEnabled());
+    QVERIFY(child<QLabel>(&page, "dictionaryName")->text().isEmpty());
+    QVERIFY(child<QPlainTextEdit>(&page, "dictionaryFileList")->toPlainText().isEmpty());
 }
 
 void tst_OrderAndProps::clickDescribesDictionary_data() {
@@ -167,7 +159,7 @@ void tst_OrderAndProps::clickDescribesDictionary() {
     QFETCH(QString, toText);
     QFETCH(QString, fileList);
 
-    auto described = std::make_shared<ListedDictionary>(FakeDictionary::idOf(7), "Described <b>");
+    auto described = std::make_shared<ListedDictionary>(idOf(7).toStdString(), "Described <b>");
     described->from = from.isEmpty() ? 0 : language(from.toLatin1().constData());
     described->to = to.isEmpty() ? 0 : language(to.toLatin1().constData());
     described->articles = articles;
@@ -183,25 +175,26 @@ void tst_OrderAndProps::clickDescribesDictionary() {
     page.resize(600, 580);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    auto* list = child<DictListWidget>(page, inactive ? "inactiveDictionaries" : "dictionaryOrder");
+    auto* list =
+        child<DictListWidget>(&page, inactive ? "inactiveDictionaries" : "dictionaryOrder");
     clickRow(list, inactive ? 0 : 1);
 
-    QVERIFY(child<QGroupBox>(page, "dictionaryInformation")->isEnabled());
-    auto* name = child<QLabel>(page, "dictionaryName");
+    QVERIFY(child<QGroupBox>(&page, "dictionaryInformation")->isEnabled());
+    auto* name = child<QLabel>(&page, "dictionaryName");
     QCOMPARE(name->text(), QStringLiteral("Described <b>"));
     QCOMPARE(name->textFormat(), Qt::PlainText);
-    QCOMPARE(child<QLabel>(page, "dictionaryTotalArticles")->text(), QString::number(articles));
-    QCOMPARE(child<QLabel>(page, "dictionaryTotalWords")->text(), QString::number(words));
-    QCOMPARE(child<QLabel>(page, "dictionaryTranslatesFrom")->text(), fromText);
-    QCOMPARE(child<QLabel>(page, "dictionaryTranslatesTo")->text(), toText);
-    QCOMPARE(child<QPlainTextEdit>(page, "dictionaryFileList")->toPlainText(), fileList);
+    QCOMPARE(child<QLabel>(&page, "dictionaryTotalArticles")->text(), QString::number(articles));
+    QCOMPARE(child<QLabel>(&page, "dictionaryTotalWords")->text(), QString::number(words));
+    QCOMPARE(child<QLabel>(&page, "dictionaryTranslatesFrom")->text(), fromText);
+    QCOMPARE(child<QLabel>(&page, "dictionaryTranslatesTo")->text(), toText);
+    QCOMPARE(child<QPlainTextEdit>(&page, "dictionaryFileList")->toPlainText(), fileList);
 
     QVERIFY(QMetaObject::invokeMethod(&page, "on_dictionaryOrder_clicked",
                                       Q_ARG(QModelIndex, QModelIndex())));
-    QVERIFY(!child<QGroupBox>(page, "dictionaryInformation")->isEnabled());
+    QVERIFY(!child<QGroupBox>(&page, "dictionaryInformation")->isEnabled());
     QVERIFY(name->text().isEmpty());
-    QVERIFY(child<QLabel>(page, "dictionaryTranslatesFrom")->text().isEmpty());
-    QVERIFY(child<QPlainTextEdit>(page, "dictionaryFileList")->toPlainText().isEmpty());
+    QVERIFY(child<QLabel>(&page, "dictionaryTranslatesFrom")->text().isEmpty());
+    QVERIFY(child<QPlainTextEdit>(&page, "dictionaryFileList")->toPlainText().isEmpty());
 }
 
 void tst_OrderAndProps::descriptionStaysUntilNextClick() {
@@ -209,9 +202,9 @@ void tst_OrderAndProps::descriptionStaysUntilNextClick() {
     page.resize(600, 580);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    auto* orderList = child<DictListWidget>(page, "dictionaryOrder");
-    auto* inactiveList = child<DictListWidget>(page, "inactiveDictionaries");
-    auto* name = child<QLabel>(page, "dictionaryName");
+    auto* orderList = child<DictListWidget>(&page, "dictionaryOrder");
+    auto* inactiveList = child<DictListWidget>(&page, "inactiveDictionaries");
+    auto* name = child<QLabel>(&page, "dictionaryName");
 
     clickRow(orderList, 2);
     QCOMPARE(name->text(), nameOf(3));
