@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -111,7 +112,9 @@ std::unique_ptr<EditDictionaries> tst_XvfbEditDictionaries::openEditor() {
     editor->open();
     if (!QTest::qWaitForWindowExposed(editor.get()))
         qWarning("the editor did not show");
-    if (!TestSupport::xdotool({"windowfocus", "--sync", QString::number(editor->winId())}))
+    // Without --sync, which waits a long while when the window has the
+    // focus already; the tests wait until the window is active.
+    if (!TestSupport::xdotool({"windowfocus", QString::number(editor->winId())}))
         qWarning("the editor did not get the focus");
     return editor;
 }
@@ -139,6 +142,10 @@ void tst_XvfbEditDictionaries::groupAddedThroughTheWindowReachesTheFile() {
             closeLater(dialog);
             asked = dialog->labelText();
             QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto* field = dialog->findChild<QLineEdit*>();
+            QVERIFY(field);
+            QVERIFY(clickOn(field));
+            QTRY_VERIFY(field->hasFocus());
             QVERIFY(TestSupport::typeText("Trips & travel"));
             QTRY_COMPARE(dialog->textValue(), QStringLiteral("Trips & travel"));
             screenshot(dialog, "4-add-group");
