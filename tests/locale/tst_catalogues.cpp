@@ -176,14 +176,25 @@ void CataloguesTest::compiledCatalogueTranslates_data() {
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("welcome") << "ArticleMaker" << "Welcome!" << "Добро пожаловать!";
-    QTest::newRow("loading error") << "LoadDictionaries" << "Error loading dictionaries"
-                                   << "Ошибка загрузки словарей";
-    QTest::newRow("preferences") << "Preferences" << "Preferences" << "Настройки";
-    QTest::newRow("sources") << "Sources" << "Re&scan now" << "&Пересканировать";
-    QTest::newRow("find bar") << "ArticleView" << "Find:" << "Найти:";
-    QTest::newRow("language") << "Language" << "German" << "Немецкий";
-    QTest::newRow("untranslated context") << "NoSuchContext" << "Welcome!" << "Welcome!";
+    struct Row {
+        char const* name;
+        char const* context;
+        char const* source;
+        char const* expected;
+    };
+    Row const rows[] = {
+        {"welcome", "ArticleMaker", "Welcome!", "Добро пожаловать!"},
+        {"loading error", "LoadDictionaries", "Error loading dictionaries",
+         "Ошибка загрузки словарей"},
+        {"preferences", "Preferences", "Preferences", "Настройки"},
+        {"sources", "Sources", "Re&scan now", "&Пересканировать"},
+        {"find bar", "ArticleView", "Find:", "Найти:"},
+        {"language", "Language", "German", "Немецкий"},
+        {"untranslated context", "NoSuchContext", "Welcome!", "Welcome!"},
+    };
+    for (Row const& row : rows)
+        QTest::newRow(row.name) << QString::fromUtf8(row.context) << QString::fromUtf8(row.source)
+                                << QString::fromUtf8(row.expected);
 }
 
 void CataloguesTest::compiledCatalogueTranslates() {
