@@ -127,6 +127,59 @@
     </message>
 </context>
 <context>
+    <name>DictGroupWidget</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Group icon:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DictListModel</name>
+    <message>
+        <source>%1 entries</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EditDictionaries</name>
+    <message>
+        <source>Dictionaries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Sources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Dictionaries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Groups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sources changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some sources were changed. Would you like to accept the changes?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GermanTranslit</name>
     <message>
         <source>German Transliteration</source>
@@ -137,6 +190,109 @@
     <name>GroupComboBox</name>
     <message>
         <source>Choose a Group (Alt+G)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Groups</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictionaries available:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add selected dictionaries to group (Ins)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove selected dictionaries from group (Del)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Groups:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create new dictionary group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Add group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename current dictionary group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Re&amp;name group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove current dictionary group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove all dictionary groups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove all groups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drag&amp;drop dictionaries to and from the groups, move them inside the groups, reorder the groups using your mouse.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give a name for the new group:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rename group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give a new name for the group:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to remove the group &lt;b&gt;%1&lt;/b&gt;?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to remove all the groups?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -957,6 +1113,53 @@
     </message>
     <message>
         <source>Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OrderAndProps</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictionary order:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inactive (disabled) dictionaries:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictionary information</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total articles:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total words:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Translates from:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Translates to:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files comprising this dictionary:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adjust the order by dragging and dropping items in it. Drop dictionaries to the inactive group to disable their use.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -127,6 +127,59 @@
     </message>
 </context>
 <context>
+    <name>DictGroupWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Group icon:</source>
+        <translation>Значок группы:</translation>
+    </message>
+</context>
+<context>
+    <name>DictListModel</name>
+    <message>
+        <source>%1 entries</source>
+        <translation>Записей: %1</translation>
+    </message>
+</context>
+<context>
+    <name>EditDictionaries</name>
+    <message>
+        <source>Dictionaries</source>
+        <translation>Словари</translation>
+    </message>
+    <message>
+        <source>&amp;Sources</source>
+        <translation>&amp;Источники</translation>
+    </message>
+    <message>
+        <source>&amp;Dictionaries</source>
+        <translation>&amp;Словари</translation>
+    </message>
+    <message>
+        <source>&amp;Groups</source>
+        <translation>&amp;Группы</translation>
+    </message>
+    <message>
+        <source>Sources changed</source>
+        <translation>Источники изменены</translation>
+    </message>
+    <message>
+        <source>Some sources were changed. Would you like to accept the changes?</source>
+        <translation>Некоторые источники были изменены. Принять изменения?</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Принять</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>GermanTranslit</name>
     <message>
         <source>German Transliteration</source>
@@ -138,6 +191,109 @@
     <message>
         <source>Choose a Group (Alt+G)</source>
         <translation>Выбор группы (Alt+G)</translation>
+    </message>
+</context>
+<context>
+    <name>Groups</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Dictionaries available:</source>
+        <translation>Доступные словари:</translation>
+    </message>
+    <message>
+        <source>Add selected dictionaries to group (Ins)</source>
+        <translation>Добавить выбранные словари в группу (Ins)</translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <source>Ins</source>
+        <translation>Ins</translation>
+    </message>
+    <message>
+        <source>Remove selected dictionaries from group (Del)</source>
+        <translation>Убрать выбранные словари из группы (Del)</translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>Groups:</source>
+        <translation>Группы:</translation>
+    </message>
+    <message>
+        <source>Create new dictionary group</source>
+        <translation>Создать новую группу словарей</translation>
+    </message>
+    <message>
+        <source>&amp;Add group</source>
+        <translation>&amp;Добавить группу</translation>
+    </message>
+    <message>
+        <source>Rename current dictionary group</source>
+        <translation>Переименовать текущую группу словарей</translation>
+    </message>
+    <message>
+        <source>Re&amp;name group</source>
+        <translation>&amp;Переименовать группу</translation>
+    </message>
+    <message>
+        <source>Remove current dictionary group</source>
+        <translation>Удалить текущую группу словарей</translation>
+    </message>
+    <message>
+        <source>&amp;Remove group</source>
+        <translation>&amp;Удалить группу</translation>
+    </message>
+    <message>
+        <source>Remove all dictionary groups</source>
+        <translation>Удалить все группы словарей</translation>
+    </message>
+    <message>
+        <source>Remove all groups</source>
+        <translation>Удалить все группы</translation>
+    </message>
+    <message>
+        <source>Drag&amp;drop dictionaries to and from the groups, move them inside the groups, reorder the groups using your mouse.</source>
+        <translation>Мышью (drag&amp;drop) переносите словари в группы и из групп, меняйте их порядок внутри групп и порядок самих групп.</translation>
+    </message>
+    <message>
+        <source>Add group</source>
+        <translation>Добавление группы</translation>
+    </message>
+    <message>
+        <source>Give a name for the new group:</source>
+        <translation>Введите название новой группы:</translation>
+    </message>
+    <message>
+        <source>Rename group</source>
+        <translation>Переименование группы</translation>
+    </message>
+    <message>
+        <source>Give a new name for the group:</source>
+        <translation>Введите новое название группы:</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to remove the group &lt;b&gt;%1&lt;/b&gt;?</source>
+        <translation>Удалить группу &lt;b&gt;%1&lt;/b&gt;?</translation>
+    </message>
+    <message>
+        <source>Remove group</source>
+        <translation>Удаление группы</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to remove all the groups?</source>
+        <translation>Удалить все группы?</translation>
     </message>
 </context>
 <context>
@@ -958,6 +1114,53 @@
     <message>
         <source>Address</source>
         <translation>Адрес</translation>
+    </message>
+</context>
+<context>
+    <name>OrderAndProps</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Dictionary order:</source>
+        <translation>Порядок словарей:</translation>
+    </message>
+    <message>
+        <source>Inactive (disabled) dictionaries:</source>
+        <translation>Неактивные (отключённые) словари:</translation>
+    </message>
+    <message>
+        <source>Dictionary information</source>
+        <translation>Сведения о словаре</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Название:</translation>
+    </message>
+    <message>
+        <source>Total articles:</source>
+        <translation>Всего статей:</translation>
+    </message>
+    <message>
+        <source>Total words:</source>
+        <translation>Всего слов:</translation>
+    </message>
+    <message>
+        <source>Translates from:</source>
+        <translation>Исходный язык:</translation>
+    </message>
+    <message>
+        <source>Translates to:</source>
+        <translation>Язык перевода:</translation>
+    </message>
+    <message>
+        <source>Files comprising this dictionary:</source>
+        <translation>Файлы словаря:</translation>
+    </message>
+    <message>
+        <source>Adjust the order by dragging and dropping items in it. Drop dictionaries to the inactive group to disable their use.</source>
+        <translation>Меняйте порядок, перетаскивая словари мышью. Чтобы отключить словарь, перетащите его в список неактивных.</translation>
     </message>
 </context>
 <context>

@@ -92,7 +92,8 @@ int accelerators(QString const& text) {
 }
 
 bool isKeySequence(QString const& text) {
-    static QRegularExpression const expression("^((Ctrl|Alt|Shift|Meta)\\+)+\\S+$|^F\\d+$");
+    static QRegularExpression const expression(
+        "^((Ctrl|Alt|Shift|Meta)\\+)+\\S+$|^(F\\d+|Ins|Del|Esc)$");
     return expression.match(text).hasMatch();
 }
 
