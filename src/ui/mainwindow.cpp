@@ -207,7 +207,9 @@ MainWindow::MainWindow(Config::Class& cfg_)
     makeDictionaries();
 
     addNewTab();
-    currentView()->showDefinition(tr("Welcome!"), Instances::helpGroupId, QString());
+    // The article maker knows its help pages by their titles in its own
+    // context, so the title is asked for there.
+    currentView()->showDefinition(ArticleMaker::tr("Welcome!"), Instances::helpGroupId, QString());
 
     ui.translateLine->setFocus();
 
