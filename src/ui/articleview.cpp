@@ -493,8 +493,22 @@ unsigned ArticleView::getGroup(QUrl const& url) {
     return ok ? group : 0;
 }
 
+bool ArticleView::isAddressTitle(QString const& title) const {
+    // Until a page has given its title, the web engine names it by its
+    // address: the page being loaded has no title yet.
+    QUrl const named(title);
+    if (!named.isValid() || named.scheme().isEmpty())
+        return false;
+    for (QUrl const& address : {page->url(), page->requestedUrl()})
+        if (named.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash) ==
+            address.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash))
+            return true;
+    return false;
+}
+
 QString ArticleView::getTitle() const {
-    return ui->definition->title();
+    QString const title = ui->definition->title();
+    return isAddressTitle(title) ? QString() : title;
 }
 
 void ArticleView::toHtml(std::function<void(QString const&)> const& done) const {
@@ -662,7 +676,8 @@ void ArticleView::expandFrames() {
 }
 
 void ArticleView::handleTitleChanged(QString const& title) {
-    emit titleChanged(this, title);
+    if (!isAddressTitle(title))
+        emit titleChanged(this, title);
 }
 
 void ArticleView::handleUrlChanged(QUrl const& url) {

@@ -82,6 +82,7 @@ public:
     // URL and for a group that is no number.
     static unsigned getGroup(QUrl const& url);
 
+    // The page's own title; empty while the page has given none.
     QString getTitle() const;
 
     // The page's markup as the web engine serialises it, given to `done`
@@ -158,6 +159,10 @@ private slots:
 
 private:
     struct ContextMenuTarget;
+
+    // Whether `title` is only the address that the web engine shows for a
+    // page without a title of its own.
+    bool isAddressTitle(QString const& title) const;
 
     // Runs `code` in the page's own script world; `done` gets the result,
     // unless another page has started loading meanwhile.
