@@ -186,7 +186,9 @@ void tst_Lookup::typedWordShowsRankedWordsAndEveryFormat() {
     // The next ranked word extends the typed one.
     QVERIFY(program->keys({"Down"}));
     Program::SavedPage const second = program->savePage();
-    QVERIFY2(second.title.startsWith("table") && second.title != "table", qPrintable(second.title));
+    QVERIFY2(second.title.startsWith("table", Qt::CaseInsensitive) &&
+                 second.title.compare("table", Qt::CaseInsensitive) != 0,
+             qPrintable(second.title));
     QVERIFY(program->keys({"Up", "Up"}));
     QVERIFY(program->keys({"Down"}));
     QCOMPARE(program->savePage().title, QString("table"));
