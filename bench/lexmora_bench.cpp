@@ -2,16 +2,18 @@
 // the libraries' public interfaces, the way the loader and the word finder
 // use them. A developer tool; not installed.
 //
-//   lexmora-bench index --index-dir DIR [--sound-dir FOLDER]... PATH...
+//   lexmora-bench index --index-dir DIR [--sound-dir FOLDER]... [--hunspell FOLDER] PATH...
 //   lexmora-bench lookup --index-dir DIR --words FILE [--exact] [--print]
-//                        [--sound-dir FOLDER]... PATH...
+//                        [--sound-dir FOLDER]... [--hunspell FOLDER] PATH...
 //   lexmora-bench find --index-dir DIR --words FILE [--print]
-//                      [--sound-dir FOLDER]... PATH...
+//                      [--sound-dir FOLDER]... [--hunspell FOLDER] PATH...
+//   lexmora-bench page --words FILE [--group NAME] [--print]
 //
 // Each PATH is a folder whose entries are handed to the Babylon, StarDict,
-// LSA and dictd factories in that order, as the loader does; each FOLDER is
+// LSA, DSL and dictd factories in that order, as the loader does; each FOLDER is
 // a sound folder, made into a dictionary after them, as the loader does with
-// the configured ones. `index` prints, for every
+// the configured ones; --hunspell adds every Hunspell dictionary of its
+// folder last. `index` prints, for every
 // dictionary, its name, headword count, build seconds and index bytes.
 // `lookup` types each word of FILE ("-" for standard input) letter by letter,
 // running every prefix through prefixMatch on every dictionary at once, then
@@ -24,12 +26,21 @@
 // makes the word's whole page with the article maker and waits for its end;
 // --print writes one line per word: the word, then a tab and each final
 // match, escaped the same way.
+// `page` loads the dictionaries as the program does, through
+// loadDictionaries with the user's configuration (HOME decides), and prints
+// how long that took and whether the progress dialog showed; then it
+// fetches each word's whole page in the group NAME ("All" when not given)
+// through the article network manager, as the web views do, reading the
+// reply to its end; --print writes one line per word: the word, a tab and
+// the page's HTML, escaped the same way.
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QNetworkReply>
 #include <QSemaphore>
+#include <QUrlQuery>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -46,15 +57,20 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "dictionary/dictionary.h"
 #include "engine/article_maker.h"
+#include "engine/article_netmgr.h"
 #include "engine/instances.h"
+#include "engine/loaddictionaries.h"
 #include "engine/wordfinder.h"
 #include "formats/bgl.h"
 #include "formats/dictdfiles.h"
+#include "formats/dsl.h"
 #include "formats/lsa.h"
 #include "formats/sounddir.h"
 #include "formats/stardict.h"
+#include "sources/hunspell.h"
 #include "text/utf8.h"
 
 namespace {
@@ -73,6 +89,8 @@ struct Options {
     bool print = false;
     std::vector<std::string> paths;
     std::vector<std::string> soundDirs;
+    std::string hunspellDir;
+    std::string group;
 };
 
 [[noreturn]] void usage() {
@@ -81,7 +99,9 @@ struct Options {
                          "       lexmora-bench lookup --index-dir DIR --words FILE [--exact] "
                          "[--print] [--sound-dir FOLDER]... PATH...\n"
                          "       lexmora-bench find --index-dir DIR --words FILE [--print] "
-                         "[--sound-dir FOLDER]... PATH...\n");
+                         "[--sound-dir FOLDER]... PATH...\n"
+                         "  (index, lookup and find also take --hunspell FOLDER)\n"
+                         "       lexmora-bench page --words FILE [--group NAME] [--print]\n");
     std::exit(2);
 }
 
@@ -90,7 +110,8 @@ Options parseOptions(int argc, char** argv) {
     if (argc < 2)
         usage();
     options.command = argv[1];
-    if (options.command != "index" && options.command != "lookup" && options.command != "find")
+    if (options.command != "index" && options.command != "lookup" && options.command != "find" &&
+        options.command != "page")
         usage();
     for (int i = 2; i < argc; ++i) {
         std::string const arg = argv[i];
@@ -100,6 +121,10 @@ Options parseOptions(int argc, char** argv) {
             options.wordsFile = argv[++i];
         else if (arg == "--sound-dir" && i + 1 < argc)
             options.soundDirs.push_back(argv[++i]);
+        else if (arg == "--hunspell" && i + 1 < argc)
+            options.hunspellDir = argv[++i];
+        else if (arg == "--group" && i + 1 < argc)
+            options.group = argv[++i];
         else if (arg == "--exact")
             options.exact = true;
         else if (arg == "--print")
@@ -109,7 +134,14 @@ Options parseOptions(int argc, char** argv) {
         else
             options.paths.push_back(arg);
     }
-    if (options.indexDir.empty() || (options.paths.empty() && options.soundDirs.empty()) ||
+    if (options.command == "page") {
+        // The dictionaries come from the user's configuration.
+        if (options.wordsFile.empty() || !options.indexDir.empty() || !options.paths.empty())
+            usage();
+        return options;
+    }
+    if (options.indexDir.empty() ||
+        (options.paths.empty() && options.soundDirs.empty() && options.hunspellDir.empty()) ||
         (options.command != "index" && options.wordsFile.empty()))
         usage();
     if (!options.indexDir.ends_with('/'))
@@ -152,7 +184,7 @@ std::vector<std::string> folderEntries(std::string const& folder) {
     return names;
 }
 
-std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, BuildTimer& timer) {
+std::vector<sptr<Dictionary::Class>> loadFolders(Options const& options, BuildTimer& timer) {
     std::vector<sptr<Dictionary::Class>> all;
     auto append = [&](std::vector<sptr<Dictionary::Class>> made) {
         timer.stop();
@@ -163,6 +195,7 @@ std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, Bu
         append(Bgl::makeDictionaries(names, options.indexDir, timer));
         append(Stardict::makeDictionaries(names, options.indexDir, timer));
         append(Lsa::makeDictionaries(names, options.indexDir, timer));
+        append(Dsl::makeDictionaries(names, options.indexDir, timer));
         append(DictdFiles::makeDictionaries(names, options.indexDir, timer));
     }
     Config::SoundDirs soundDirs;
@@ -171,6 +204,14 @@ std::vector<sptr<Dictionary::Class>> loadDictionaries(Options const& options, Bu
         soundDirs.push_back({path, QFileInfo(path).fileName()});
     }
     append(SoundDir::makeDictionaries(soundDirs, options.indexDir, timer));
+    if (!options.hunspellDir.empty()) {
+        Config::Hunspell hunspell;
+        hunspell.dictionariesPath = QString::fromLocal8Bit(options.hunspellDir);
+        for (HunspellMorpho::DataFiles const& found :
+             HunspellMorpho::findDataFiles(hunspell.dictionariesPath))
+            hunspell.enabledDictionaries.push_back(found.dictId);
+        append(HunspellMorpho::makeDictionaries(hunspell));
+    }
     return all;
 }
 
@@ -178,7 +219,7 @@ int runIndex(Options const& options) {
     QDir().mkpath(QString::fromLocal8Bit(options.indexDir));
     BuildTimer timer;
     auto const started = Clock::now();
-    auto const dictionaries = loadDictionaries(options, timer);
+    auto const dictionaries = loadFolders(options, timer);
     double const total = secondsSince(started);
 
     std::printf("%-40s %10s %10s %14s\n", "dictionary", "headwords", "build s", "index bytes");
@@ -282,7 +323,7 @@ void printLatencies(char const* what, std::vector<double> milliseconds) {
 
 int runLookup(Options const& options) {
     BuildTimer timer;
-    auto const dictionaries = loadDictionaries(options, timer);
+    auto const dictionaries = loadFolders(options, timer);
     std::vector<std::string> const words = readWords(options.wordsFile);
     std::vector<double> prefixMs, articleMs;
 
@@ -367,7 +408,7 @@ void waitForSignal(Object* object, Signal signal, bool done) {
 int runFind(Options const& options) {
     QuietStandardOutput quiet;
     BuildTimer timer;
-    auto const dictionaries = loadDictionaries(options, timer);
+    auto const dictionaries = loadFolders(options, timer);
     std::vector<std::string> const words = readWords(options.wordsFile);
     std::vector<double> keystrokeMs, pageMs;
     Instances::Groups const groups;
@@ -411,12 +452,116 @@ int runFind(Options const& options) {
     return 0;
 }
 
+// Notes whether the loader's progress dialog ever shows.
+class DialogWatcher : public QObject {
+public:
+    DialogWatcher() { qApp->installEventFilter(this); }
+    ~DialogWatcher() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->objectName() == "Initializing")
+            shown = true;
+        return false;
+    }
+    bool shown = false;
+};
+
+// The groups as the main window makes them: "All" first, then the stored ones.
+Instances::Groups groupsOf(Config::Class const& cfg,
+                           std::vector<sptr<Dictionary::Class>> const& dictionaries) {
+    Instances::Groups groups;
+    Instances::Group all(cfg.dictionaryOrder, dictionaries);
+    Instances::complementDictionaryOrder(
+        all, Instances::Group(cfg.inactiveDictionaries, dictionaries), dictionaries);
+    all.id = Instances::allGroupId;
+    all.name = QStringLiteral("All");
+    all.icon = QStringLiteral("folder.png");
+    groups.push_back(all);
+    for (Config::Group const& stored : cfg.groups)
+        groups.emplace_back(stored, dictionaries);
+    return groups;
+}
+
+int runPage(Options const& options) {
+    QuietStandardOutput quiet;
+    Config::Class const cfg = Config::load();
+    std::vector<sptr<Dictionary::Class>> dictionaries;
+    QNetworkAccessManager onlineSources;
+
+    auto const loadStarted = Clock::now();
+    bool dialogShown;
+    {
+        DialogWatcher watcher;
+        loadDictionaries(nullptr, false, cfg, dictionaries, onlineSources, true);
+        dialogShown = watcher.shown;
+    }
+    std::fprintf(stderr, "start-up %.3f s for %zu dictionaries; progress dialog %s\n",
+                 secondsSince(loadStarted), dictionaries.size(),
+                 dialogShown ? "shown" : "not shown");
+
+    Instances::Groups const groups = groupsOf(cfg, dictionaries);
+    Instances::Group const* group = &groups.front();
+    if (!options.group.empty()) {
+        auto const named = std::find_if(groups.begin(), groups.end(), [&](auto const& g) {
+            return g.name == QString::fromStdString(options.group);
+        });
+        if (named == groups.end()) {
+            std::fprintf(stderr, "lexmora-bench: no group %s\n", options.group.c_str());
+            return 1;
+        }
+        group = &*named;
+    }
+    ArticleMaker const maker(dictionaries, groups, cfg.preferences.displayStyle);
+    ArticleNetworkAccessManager manager(nullptr, dictionaries, maker);
+
+    std::vector<std::string> const words = readWords(options.wordsFile);
+    std::vector<double> pageMs;
+    auto const started = Clock::now();
+    for (std::string const& word : words) {
+        QUrl url(QStringLiteral("lxlookup://localhost"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("word"), QString::fromStdString(word));
+        query.addQueryItem(QStringLiteral("group"), QString::number(group->id));
+        url.setQuery(query);
+
+        auto const asked = Clock::now();
+        std::unique_ptr<QNetworkReply> const reply(manager.get(QNetworkRequest(url)));
+        QByteArray page;
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QIODevice::readyRead, &loop,
+                         [&] { page += reply->readAll(); });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        page += reply->readAll();
+        pageMs.push_back(secondsSince(asked) * 1000);
+
+        if (options.print)
+            std::fprintf(quiet.out, "%s\t%s\n", escapedForLine(word).c_str(),
+                         escapedForLine(page).c_str());
+    }
+    double const total = secondsSince(started);
+
+    printLatencies("page", pageMs);
+    std::fprintf(stderr, "total    %.3f s for %zu words in group %s of %zu dictionaries\n", total,
+                 words.size(), group->name.toUtf8().constData(), group->dictionaries.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     Options const options = parseOptions(argc, argv);
+    // The loader's progress dialog is a widget; without a display it goes
+    // nowhere.
+    if (options.command == "page" && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> const app =
+        options.command == "page" ? std::make_unique<QApplication>(argc, argv)
+                                  : std::make_unique<QCoreApplication>(argc, argv);
     try {
+        if (options.command == "page")
+            return runPage(options);
         if (options.command == "index")
             return runIndex(options);
         if (options.command == "find")

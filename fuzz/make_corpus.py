@@ -323,6 +323,31 @@ def dsl_seeds():
     write("dsl_dom", "deep", b"\0" + b"[i]" * 120 + b"x" + b"[/i]" * 60)
 
 
+def dsl_dictionary_seeds():
+    """Data file, abbreviation file, resource archive and index damage (see
+    dsl.cpp)."""
+    import io
+    import zipfile
+
+    def archive(entries):
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, "w") as z:
+            for name, content in entries:
+                z.writestr(name, content)
+        return data.getvalue()
+
+    resources = archive([("apple.wav", b"RIFF...."), ("Pic.PNG", b"\x89PNG"), ("sub/", b""),
+                         ("Sub/A.OGG", b"OggS"), ("../fuzz.dsl", b"odd")])
+    abbreviations = fixture("dsl", "sample_abrv.dsl")
+    for name in ("sample-utf8.dsl", "sample-1251.dsl"):
+        write("dsl", name, SEPARATOR.join([fixture("dsl", name), abbreviations, resources]))
+    # Index header: chunk table at 12, abbreviation block at 20, B-tree root at 28.
+    write("dsl", "damaged", SEPARATOR.join([fixture("dsl", "sample-utf16le.dsl"), abbreviations,
+                                            b"", damage((0, 12, 0x30), (0, 20, 0x09),
+                                                        (0, 28, 0x40), (1, 200, 0))]))
+    mini = ("#NAME \"Mini\"\n\n{the }c(a)t\n~s\n  [b]~[/b] [p]n.[/p] [s]a.wav[/s]\n"
+            "  [url]javascript:x[/url] <<cat>>\n\n  garbage\nx(y\n").encode("utf-8")
+    write("dsl", "mini", b"\xef\xbb\xbf" + mini)
 WIKI_PAGE = (
     '<div class="mw-parser-output"><table class="infobox" style="width:22em">'
     '<tr><th colspan="2">Apple</th></tr><tr><td><a href="/wiki/File:Apple_tree.jpg" '
@@ -396,6 +421,7 @@ def main():
     dictd_seeds()
     bgl_seeds()
     dsl_seeds()
+    dsl_dictionary_seeds()
     hostile_seeds()
     lsa_seeds()
     mediawiki_seeds()

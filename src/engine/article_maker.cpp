@@ -5,15 +5,10 @@
 #include <cstdio>
 
 #include "config/config.h"
+#include "engine/resources.h"
 #include "engine/wordfinder.h"
 #include "text/htmlescape.h"
 #include "text/wstring_qt.h"
-
-// The style sheets are a resource collection compiled into this static
-// library, which has to register it itself, outside any namespace.
-static void registerPageResources() {
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 
@@ -63,8 +58,7 @@ ArticleMaker::ArticleMaker(std::vector<sptr<Dictionary::Class>> const& dictionar
     : dictionaries(dictionaries_)
     , groups(groups_)
     , displayStyle(displayStyle_) {
-    static bool const registered = (registerPageResources(), true);
-    Q_UNUSED(registered);
+    registerEngineResources();
 }
 
 void ArticleMaker::setDisplayStyle(QString const& displayStyle_) {

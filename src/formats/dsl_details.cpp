@@ -22,6 +22,7 @@
 
 #include "text/folding.h"
 #include "text/langcoder.h"
+#include "text/utf8.h"
 
 namespace Dsl::Details {
 
@@ -889,8 +890,8 @@ void ArticleDom::closeTag(std::wstring const& name, bool warn) {
     if (found == stack.rend()) {
         if (warn)
             fprintf(stderr,
-                    "Warning: no corresponding opening tag for closing tag \"/%ls\" found.\n",
-                    name.c_str());
+                    "Warning: no corresponding opening tag for closing tag \"/%s\" found.\n",
+                    Utf8::encode(name).c_str());
         return;
     }
 

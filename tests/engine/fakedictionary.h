@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -106,6 +107,11 @@ public:
             *destroyed = true;
     }
 
+    void deferredInit() override {
+        if (onDeferredInit)
+            onDeferredInit(*this);
+    }
+
     std::string getName() override { return name; }
     ::Dictionary::Properties getProperties() override { return {}; }
     uint32_t getArticleCount() override { return 0; }
@@ -138,6 +144,14 @@ public:
                                                std::vector<std::wstring> const& alts) override {
         articleCalls.push_back({word, alts});
         return start<Data>(articleReply);
+    }
+
+    sptr<::Dictionary::DataRequest> getResource(std::string const& name) override {
+        resourceCalls.push_back(name);
+        if (!resourceFailure.empty())
+            throw std::runtime_error(resourceFailure);
+        auto const found = resources.find(name);
+        return start<Data>(found == resources.end() ? Reply() : found->second);
     }
 
     // Answers every held request, oldest first.
@@ -175,7 +189,13 @@ public:
     std::vector<SearchCall> prefixCalls;
     std::vector<SearchCall> stemmedCalls;
     std::vector<ArticleCall> articleCalls;
+    // Resources by name; others have no data. A non-empty resourceFailure
+    // makes getResource throw it, as archives that cannot be read do.
+    std::map<std::string, Reply> resources;
+    std::string resourceFailure;
+    std::vector<std::string> resourceCalls;
     bool* destroyed = nullptr;
+    std::function<void(Dictionary&)> onDeferredInit;
 
 private:
     Reply const& searchReply(std::wstring const& word) const {
@@ -206,10 +226,12 @@ private:
     std::vector<std::function<void()>> onCommand;
 };
 
-// A dictionary id made from a small number, as the tests name them.
+// A dictionary id made from a small number, as the tests name them. It
+// starts with letters, as a URL host made of digits alone would be read as
+// an IPv4 address.
 inline std::string idOf(int n) {
-    std::string id = "0000000000000000000000000000000" + std::to_string(n);
-    return id.substr(id.size() - 32);
+    std::string id = "fa000000000000000000000000000000" + std::to_string(n);
+    return "fa" + id.substr(id.size() - 30);
 }
 
 } // namespace FakeDictionary

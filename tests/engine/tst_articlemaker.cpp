@@ -346,13 +346,13 @@ void ArticleMakerTest::pageWithOneArticleIsExact() {
     QByteArray const expected =
         QByteArray::fromStdString(maker.makeHtmlHeader("word", QString())) +
         "<script language=\"JavaScript\">var lxCurrentArticle=\"lxfrom-"
-        "00000000000000000000000000000001\";</script>"
+        "fa000000000000000000000000000001\";</script>"
         "<script language=\"JavaScript\">var lxArticleContents; if ( !lxArticleContents ) "
-        "lxArticleContents = \"00000000000000000000000000000001 \"; else lxArticleContents += "
-        "\"00000000000000000000000000000001 \";</script>"
-        "<span class=\"lxarticle lxactivearticle\" id=\"lxfrom-00000000000000000000000000000001\" "
-        "onClick=\"lxMakeArticleActive( '00000000000000000000000000000001' );\"  "
-        "onContextMenu=\"lxMakeArticleActive( '00000000000000000000000000000001' );\">"
+        "lxArticleContents = \"fa000000000000000000000000000001 \"; else lxArticleContents += "
+        "\"fa000000000000000000000000000001 \";</script>"
+        "<span class=\"lxarticle lxactivearticle\" id=\"lxfrom-fa000000000000000000000000000001\" "
+        "onClick=\"lxMakeArticleActive( 'fa000000000000000000000000000001' );\"  "
+        "onContextMenu=\"lxMakeArticleActive( 'fa000000000000000000000000000001' );\">"
         "<div class=\"lxdictname\"><span class=\"lxfromprefix\">From </span>dictionary 1</div>"
         "<p>one</p></span></body></html>";
     sptr<Dictionary::DataRequest> const page = maker.makeDefinitionFor("word", 1);

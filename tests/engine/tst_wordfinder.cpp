@@ -44,6 +44,18 @@ void deliverQueued() {
     QCoreApplication::processEvents();
 }
 
+// A prefix search for "s" over two dictionaries that answer on command:
+// "fast" from the first, "slow" from the second.
+struct LateSearch {
+    LateSearch() { finder.prefixMatch("s", {fast, slow}); }
+
+    sptr<Fake> const fast = fake(1, {"fast"}, Answer::OnCommand);
+    sptr<Fake> const slow = fake(2, {"slow"}, Answer::OnCommand);
+    WordFinder finder;
+    QSignalSpy finished{&finder, &WordFinder::finished};
+    QSignalSpy updated{&finder, &WordFinder::updated};
+};
+
 } // namespace
 
 class WordFinderTest : public QObject {
@@ -236,48 +248,36 @@ void WordFinderTest::emptyListFinishesAtOnce() {
 }
 
 void WordFinderTest::laterAnswersArePublishedAtMostOncePerSecond() {
-    sptr<Fake> const fast = fake(1, {"fast"}, Answer::OnCommand);
-    sptr<Fake> const slow = fake(2, {"slow"}, Answer::OnCommand);
-    WordFinder finder;
-    QSignalSpy finished(&finder, &WordFinder::finished);
-    QSignalSpy updated(&finder, &WordFinder::updated);
-    finder.prefixMatch("s", {fast, slow});
-
-    fast->answerAll();
+    LateSearch search;
+    search.fast->answerAll();
     deliverQueued();
     // The partial list waits for the timer.
-    QCOMPARE(updated.count(), 0);
-    QVERIFY(updated.wait(5000));
-    QCOMPARE(published(finder), QStringList{"fast"});
+    QCOMPARE(search.updated.count(), 0);
+    QVERIFY(search.updated.wait(5000));
+    QCOMPARE(published(search.finder), QStringList{"fast"});
 
-    slow->answerAll();
+    search.slow->answerAll();
     deliverQueued();
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(updated.count(), 1);
-    QCOMPARE(published(finder), (QStringList{"slow", "fast"}));
+    QCOMPARE(search.finished.count(), 1);
+    QCOMPARE(search.updated.count(), 1);
+    QCOMPARE(published(search.finder), (QStringList{"slow", "fast"}));
 }
 
 void WordFinderTest::lastAnswerPublishesAtOnce() {
-    sptr<Fake> const first = fake(1, {"first"}, Answer::OnCommand);
-    sptr<Fake> const second = fake(2, {"second"}, Answer::OnCommand);
-    WordFinder finder;
-    QSignalSpy finished(&finder, &WordFinder::finished);
-    QSignalSpy updated(&finder, &WordFinder::updated);
-    finder.prefixMatch("f", {first, second});
-
-    first->answerAll();
+    LateSearch search;
+    search.fast->answerAll();
     deliverQueued();
-    second->answerAll();
+    search.slow->answerAll();
     deliverQueued();
     // The final list does not wait for the running timer.
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(updated.count(), 0);
-    QCOMPARE(published(finder), (QStringList{"first", "second"}));
+    QCOMPARE(search.finished.count(), 1);
+    QCOMPARE(search.updated.count(), 0);
+    QCOMPARE(published(search.finder), (QStringList{"slow", "fast"}));
 
     // Nor does the timer publish again afterwards.
     QTest::qWait(1200);
-    QCOMPARE(updated.count(), 0);
-    QCOMPARE(finished.count(), 1);
+    QCOMPARE(search.updated.count(), 0);
+    QCOMPARE(search.finished.count(), 1);
 }
 
 void WordFinderTest::replacedSearchSendsNothing() {
@@ -327,22 +327,17 @@ void WordFinderTest::onlyTheLatestQueuedSearchStarts() {
 }
 
 void WordFinderTest::cancelKeepsPublishedResults() {
-    sptr<Fake> const fast = fake(1, {"fast"}, Answer::OnCommand);
-    sptr<Fake> const slow = fake(2, {"slow"}, Answer::OnCommand);
-    WordFinder finder;
-    QSignalSpy finished(&finder, &WordFinder::finished);
-    QSignalSpy updated(&finder, &WordFinder::updated);
-    finder.prefixMatch("s", {fast, slow});
-    fast->answerAll();
-    QVERIFY(updated.wait(5000));
+    LateSearch search;
+    search.fast->answerAll();
+    QVERIFY(search.updated.wait(5000));
 
-    finder.cancel();
-    slow->answerAll();
+    search.finder.cancel();
+    search.slow->answerAll();
     deliverQueued();
     QTest::qWait(1200);
-    QCOMPARE(finished.count(), 0);
-    QCOMPARE(updated.count(), 1);
-    QCOMPARE(published(finder), QStringList{"fast"});
+    QCOMPARE(search.finished.count(), 0);
+    QCOMPARE(search.updated.count(), 1);
+    QCOMPARE(published(search.finder), QStringList{"fast"});
 }
 
 void WordFinderTest::failingDictionaryReportsError() {

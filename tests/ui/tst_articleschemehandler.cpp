@@ -1,0 +1,192 @@
+// Article pages in a real web view, through the scheme handler and the
+// network manager: the head and the first articles are shown while a slow
+// dictionary has not answered yet, pictures come from the dictionaries and
+// the compiled-in resources, and resources that are missing or fail to load
+// are simply not shown.
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include "engine/article_maker.h"
+#include "engine/article_netmgr.h"
+#include "engine/fakedictionary.h"
+#include "support/desktop.h"
+#include "ui/articleschemehandler.h"
+
+using FakeDictionary::Answer;
+using Fake = FakeDictionary::Dictionary;
+
+namespace {
+
+FakeDictionary::Reply bytes(QByteArray const& data) {
+    FakeDictionary::Reply reply;
+    reply.hasArticle = true;
+    reply.article = data.toStdString();
+    return reply;
+}
+
+QByteArray png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+} // namespace
+
+class ArticleSchemeHandlerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pageShowsBeforeItsSlowDictionaryAnswers();
+    void picturesComeFromDictionariesAndResources();
+    void malformedPageAddressFailsTheLoad();
+
+private:
+    // The page's script value of `expression`, waiting for the answer.
+    QVariant evaluate(QString const& expression);
+    QString bodyText() {
+        return evaluate("document.body ? document.body.innerText : ''").toString();
+    }
+    QString idOf(int n) const { return QString::fromStdString(FakeDictionary::idOf(n)); }
+
+    QTemporaryDir home;
+    QTemporaryDir shots;
+    std::vector<sptr<Dictionary::Class>> dictionaries;
+    Instances::Groups groups;
+    std::unique_ptr<ArticleMaker> maker;
+    std::unique_ptr<ArticleNetworkAccessManager> manager;
+    std::unique_ptr<ArticleSchemeHandler> handler;
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<QWebEngineView> view;
+};
+
+void ArticleSchemeHandlerTest::initTestCase() {
+    qputenv("HOME", QFile::encodeName(home.path()));
+}
+
+void ArticleSchemeHandlerTest::init() {
+    dictionaries.clear();
+    groups.clear();
+    maker = std::make_unique<ArticleMaker>(dictionaries, groups, QString());
+    manager = std::make_unique<ArticleNetworkAccessManager>(nullptr, dictionaries, *maker);
+    handler = std::make_unique<ArticleSchemeHandler>(*manager);
+    profile = std::make_unique<QWebEngineProfile>();
+    handler->installOn(*profile);
+    view = std::make_unique<QWebEngineView>();
+    view->setPage(new QWebEnginePage(profile.get(), view.get()));
+    view->resize(800, 600);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+}
+
+void ArticleSchemeHandlerTest::cleanup() {
+    view.reset();
+    profile.reset();
+    handler.reset();
+    manager.reset();
+    maker.reset();
+}
+
+QVariant ArticleSchemeHandlerTest::evaluate(QString const& expression) {
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(expression, [&](QVariant const& value) {
+        result = value;
+        done = true;
+    });
+    QDeadlineTimer const deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QTest::qWait(10);
+    return result;
+}
+
+void ArticleSchemeHandlerTest::pageShowsBeforeItsSlowDictionaryAnswers() {
+    auto const fast = std::make_shared<Fake>(FakeDictionary::idOf(1), "Fast dictionary");
+    auto const slow =
+        std::make_shared<Fake>(FakeDictionary::idOf(2), "Slow dictionary", Answer::OnCommand);
+    fast->articleReply = bytes("<p>The fast article.</p>");
+    slow->articleReply = bytes("<p>The slow article.</p>");
+    dictionaries = {fast, slow};
+
+    QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+    view->load(QUrl("lxlookup://localhost?word=streaming&group=0"));
+    // The slow dictionary holds its synonyms back, then its article.
+    QTRY_VERIFY_WITH_TIMEOUT(!slow->heldRequests.empty(), 20000);
+    slow->answerAll();
+    QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains("The fast article."), 20000);
+    QVERIFY(bodyText().contains("From Fast dictionary"));
+    QVERIFY(!bodyText().contains("Slow dictionary"));
+    QCOMPARE(view->title(), QString("streaming"));
+    QCOMPARE(evaluate("lxCurrentArticle").toString(), "lxfrom-" + idOf(1));
+    QCOMPARE(loaded.count(), 0);
+    QVERIFY(TestSupport::screenshot(view->winId(), shots.filePath("streaming-first.png")));
+
+    slow->answerAll();
+    QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains("The slow article."), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(evaluate("lxArticleContents").toString(), idOf(1) + " " + idOf(2) + " ");
+    QVERIFY(TestSupport::screenshot(view->winId(), shots.filePath("streaming-whole.png")));
+}
+
+void ArticleSchemeHandlerTest::picturesComeFromDictionariesAndResources() {
+    auto const pictures = std::make_shared<Fake>(FakeDictionary::idOf(1), "Pictures");
+    pictures->resources["green square.png"] = bytes(png(40, 30));
+    pictures->resourceFailure.clear();
+    auto const broken = std::make_shared<Fake>(FakeDictionary::idOf(2), "Broken archive");
+    broken->resourceFailure = "Can't read the archive";
+    pictures->articleReply =
+        bytes("<p>Pictures:</p><img id=\"own\" src=\"bres://" + idOf(1).toLatin1() +
+              "/green%20square.png\"><img id=\"missing\" src=\"bres://" + idOf(1).toLatin1() +
+              "/none.png\"><img id=\"failing\" src=\"lxau://" + idOf(2).toLatin1() +
+              "/any.png\"><img id=\"flag\" src=\"qrcx://localhost/flags/ru.png\">");
+    dictionaries = {pictures, broken};
+    groups.emplace_back("Russian");
+    groups.back().id = 3;
+    groups.back().icon = "ru.png";
+    groups.back().dictionaries = dictionaries;
+
+    QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+    view->load(QUrl("lxlookup://localhost?word=pictures&group=3"));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QVERIFY(loaded.first().first().toBool());
+    auto width = [this](char const* id) {
+        return evaluate(QString("document.getElementById('%1').naturalWidth").arg(id)).toInt();
+    };
+    QCOMPARE(width("own"), 40);
+    QVERIFY(width("flag") > 0);
+    QCOMPARE(width("missing"), 0);
+    QCOMPARE(width("failing"), 0);
+    QCOMPARE(broken->resourceCalls, std::vector<std::string>{"any.png"});
+    QVERIFY(TestSupport::screenshot(view->winId(), shots.filePath("pictures.png")));
+}
+
+void ArticleSchemeHandlerTest::malformedPageAddressFailsTheLoad() {
+    QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+    view->load(QUrl("lxlookup://localhost?word=&group=1"));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QCOMPARE(loaded.first().first().toBool(), false);
+}
+
+int main(int argc, char** argv) {
+    ArticleSchemeHandler::registerSchemes();
+    QApplication app(argc, argv);
+    ArticleSchemeHandlerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_articleschemehandler.moc"
