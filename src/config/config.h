@@ -8,15 +8,18 @@
 // - The records are plain values: copying copies every member, nothing
 //   checks ranges, ids or folders; the users of a record apply their limits.
 // - The functions below hold no state of their own and may be called from any
-//   thread, except load and save, which run on the GUI thread (they may wait
-//   for the desktop's keychain in a local event loop that delivers no user
-//   input).
+//   thread, except load and save, which run on the GUI thread. They may wait
+//   for the desktop's keychain, which is asked on a thread of its own: the
+//   calling thread runs no event loop meanwhile, so no timer or network reply
+//   can start another load or save in the middle of one.
 // - They throw only Config::exError and its leaves.
 // - The proxy password is not kept in the file: save hands it to the
 //   desktop's keychain (service "Lexmora") and load takes it back from there.
 //   Where no keychain service answers, the password lives in memory for the
 //   rest of the run and one line on the error output says so. The keychain
-//   is consulted only for a proxy that has a host name.
+//   is consulted only for a proxy that is set up (any of its fields but the
+//   password differs from the default), so that start-up never prompts users
+//   without a proxy.
 
 #include "text/ex.h"
 

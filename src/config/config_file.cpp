@@ -389,6 +389,16 @@ HotKey hotKeyFrom(QString const& text) {
     return HotKey(QKeySequence::fromString(text, QKeySequence::PortableText));
 }
 
+// Whether the user has set up a proxy at all, whatever the password: the
+// keychain is asked only then, so that start-up never prompts users without
+// a proxy, while the password of any proxy set up (an empty host included)
+// is kept.
+bool isSetUp(ProxyServer const& proxy) {
+    ProxyServer const unset;
+    return proxy.enabled != unset.enabled || proxy.type != unset.type || proxy.host != unset.host ||
+           proxy.port != unset.port || proxy.user != unset.user;
+}
+
 void readProxy(QDomElement const& e, ProxyServer& proxy) {
     auto child = [&e](char const* name) { return e.firstChildElement(QLatin1String(name)).text(); };
     proxy.enabled = e.attribute(QStringLiteral("enabled")) == QLatin1String("1");
@@ -398,7 +408,7 @@ void readProxy(QDomElement const& e, ProxyServer& proxy) {
     proxy.user = child("user");
     proxy.password = child("password");
     // Files written since the password moved to the keychain hold it empty.
-    if (proxy.password.isEmpty() && !proxy.host.isEmpty())
+    if (proxy.password.isEmpty() && isSetUp(proxy))
         proxy.password = Details::readProxyPassword();
 }
 
@@ -584,7 +594,7 @@ void save(Class const& c) {
     QByteArray const bytes = serialise(c);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw exCantWriteConfigFile();
-    if (!c.preferences.proxyServer.host.isEmpty())
+    if (isSetUp(c.preferences.proxyServer))
         Details::storeProxyPassword(c.preferences.proxyServer.password);
 }
 

@@ -1,11 +1,15 @@
 #include "config/config_details.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QMetaObject>
+#include <QSemaphore>
+#include <QThread>
 #include <QtGlobal>
 
 #include <qt6keychain/keychain.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace Config::Details {
@@ -37,26 +41,68 @@ void fallBackToMemory(QString const& reason) {
              qUtf8Printable(reason));
 }
 
-// Runs a keychain job to its end. The jobs report through signals, so this
-// waits in a local loop that delivers no user input meanwhile.
-QKeychain::Error run(QKeychain::Job& job, QString& errorText) {
+// The thread that every keychain job of the run runs on, with the event loop
+// the jobs report through. One thread for the whole run, because the keychain
+// library keeps its connection to the service bound to the loop of the thread
+// that first used it. It is stopped when the application object goes.
+class KeychainThread {
+public:
+    static QObject* context() {
+        static KeychainThread* running = nullptr;
+        if (!running) {
+            running = new KeychainThread;
+            qAddPostRoutine([] {
+                delete running;
+                running = nullptr;
+            });
+        }
+        return &running->receiver;
+    }
+
+private:
+    KeychainThread() {
+        receiver.moveToThread(&thread);
+        thread.start();
+    }
+    ~KeychainThread() {
+        thread.quit();
+        thread.wait();
+        receiver.moveToThread(QThread::currentThread());
+    }
+
+    QThread thread;
+    QObject receiver;
+};
+
+// Runs a keychain job to its end on the keychain thread while the calling
+// thread waits without an event loop of its own. A local loop here would
+// deliver timers and network replies in the middle of a load or save, and one
+// of them could start a second save while the first is under way. `make`
+// creates the job and `done` reads its result, both on the keychain thread.
+QKeychain::Error run(std::function<QKeychain::Job*()> const& make,
+                     std::function<void(QKeychain::Job&)> const& done, QString& errorText) {
     if (!QCoreApplication::instance()) {
         errorText = QStringLiteral("no application object");
         return QKeychain::OtherError;
     }
-    job.setAutoDelete(false);
-    job.setKey(keychainKey);
-    QEventLoop loop;
-    bool done = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
+    QKeychain::Error error = QKeychain::OtherError;
+    QSemaphore finished;
+    QMetaObject::invokeMethod(KeychainThread::context(), [&] {
+        QKeychain::Job* const job = make();
+        job->setAutoDelete(false);
+        job->setKey(keychainKey);
+        QObject::connect(job, &QKeychain::Job::finished, job, [&, job] {
+            error = job->error();
+            errorText = job->errorString();
+            if (error == QKeychain::NoError && done)
+                done(*job);
+            job->deleteLater();
+            finished.release();
+        });
+        job->start();
     });
-    job.start();
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    errorText = job.errorString();
-    return job.error();
+    finished.acquire();
+    return error;
 }
 
 } // namespace
@@ -65,11 +111,15 @@ QString readProxyPassword() {
     KeeperState& state = keeper();
     if (state.inMemoryOnly)
         return state.memoryPassword;
-    QKeychain::ReadPasswordJob job(keychainService);
     QString errorText;
-    switch (run(job, errorText)) {
+    QString password;
+    auto const make = [] { return new QKeychain::ReadPasswordJob(keychainService); };
+    auto const read = [&](QKeychain::Job& job) {
+        password = static_cast<QKeychain::ReadPasswordJob&>(job).textData();
+    };
+    switch (run(make, read, errorText)) {
     case QKeychain::NoError:
-        state.stored = job.textData();
+        state.stored = password;
         return *state.stored;
     case QKeychain::EntryNotFound:
         state.stored = QString();
@@ -91,14 +141,17 @@ void storeProxyPassword(QString const& password) {
     QString errorText;
     QKeychain::Error error;
     if (password.isEmpty()) {
-        QKeychain::DeletePasswordJob job(keychainService);
-        error = run(job, errorText);
+        error = run([] { return new QKeychain::DeletePasswordJob(keychainService); }, nullptr,
+                    errorText);
         if (error == QKeychain::EntryNotFound)
             error = QKeychain::NoError;
     } else {
-        QKeychain::WritePasswordJob job(keychainService);
-        job.setTextData(password);
-        error = run(job, errorText);
+        auto const make = [&] {
+            auto* const job = new QKeychain::WritePasswordJob(keychainService);
+            job->setTextData(password);
+            return job;
+        };
+        error = run(make, nullptr, errorText);
     }
     if (error == QKeychain::NoError) {
         state.stored = password;

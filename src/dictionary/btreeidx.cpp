@@ -35,6 +35,8 @@
 
 #include "dictionary/btreeidx.h"
 
+#include "dictionary/inflate.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -241,10 +243,20 @@ void collectLeaves(IndexedWords::const_iterator& next, size_t count, size_t maxE
 // for all of them up front on a few threads of our own, and the tree is then
 // written in its usual order from the packed leaves, byte for byte as if
 // each had been compressed when it was written.
-std::vector<PackedNode> packLeaves(IndexedWords::const_iterator first, size_t count,
-                                   size_t maxElements) {
+struct PackedLeaves {
+    std::vector<PackedNode> packed;
+    // Where each leaf's entries end: the start of the next leaf's.
+    std::vector<IndexedWords::const_iterator> ends;
+};
+
+PackedLeaves packLeaves(IndexedWords::const_iterator first, size_t count, size_t maxElements) {
     std::vector<std::pair<IndexedWords::const_iterator, size_t>> leaves;
     collectLeaves(first, count, maxElements, leaves);
+    std::vector<IndexedWords::const_iterator> ends;
+    ends.reserve(leaves.size());
+    for (size_t i = 1; i < leaves.size(); ++i)
+        ends.push_back(leaves[i].first);
+    ends.push_back(first);
 
     std::vector<PackedNode> packed(leaves.size());
     std::atomic<size_t> nextLeaf = 0;
@@ -272,7 +284,7 @@ std::vector<PackedNode> packLeaves(IndexedWords::const_iterator first, size_t co
         worker.join();
     if (failure)
         std::rethrow_exception(failure);
-    return packed;
+    return {std::move(packed), std::move(ends)};
 }
 
 } // namespace
@@ -385,16 +397,21 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
         begin + std::min(length, maxWordStartPosition + maxLinkWordLength);
 
     // UTF-8 encodes code point by code point, so every link's word and
-    // prefix are slices of the encoding of the headword's used part; the
-    // walk keeps the byte offsets of each word start and word end beside
-    // their positions.
-    std::string const encoded = Utf8::encode(std::wstring(begin, usedEnd));
+    // prefix are slices of the encoding of the headword's used part (at most
+    // 4 * 1024 bytes); the walk keeps the byte offsets of each word start and
+    // word end beside their positions.
+    std::string encoded = Utf8::encode(std::wstring(begin, usedEnd));
+    size_t const encodedSize = encoded.size();
+    uint32_t headwordIndex = 0;
+    bool headwordNoted = false;
     struct Position {
         wchar_t const* at;
         size_t byte;
         void advanceTo(wchar_t const* to) {
-            for (char scratch[4]; at != to; ++at)
-                byte += Utf8::encode(at, 1, scratch);
+            for (; at != to; ++at) {
+                auto const c = static_cast<unsigned int>(*at);
+                byte += c <= 0x7F ? 1 : c <= 0x7FF ? 2 : c <= 0xFFFF ? 3 : 4;
+            }
         }
     } start{begin, 0}, cut{begin, 0};
 
@@ -407,20 +424,81 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
         while (Folding::isWhitespace(wordEnd[-1]))
             --wordEnd;
         start.advanceTo(wordStart);
-        size_t wordEndByte = encoded.size();
+        size_t wordEndByte = encodedSize;
         if (wordEnd != usedEnd) {
             cut.advanceTo(wordEnd);
             wordEndByte = cut.byte;
         }
 
-        std::vector<WordArticleLink>& chain =
-            (*this)[Utf8::encode(Folding::apply(std::wstring(wordStart, wordEnd)))];
-        if (chain.size() < maxChainLinksFromInnerWords || wordStart == begin)
-            chain.emplace_back(encoded.substr(start.byte, wordEndByte - start.byte),
-                               encoded.substr(0, start.byte), articleAddress);
+        if (!headwordNoted) {
+            headwordIndex = static_cast<uint32_t>(notedHeadwords.size());
+            notedHeadwords.push_back({std::move(encoded), articleAddress});
+            headwordNoted = true;
+        }
+        size_t const keyBegin = notedKeys.size();
+        Folding::applyToUtf8(wordStart, wordEnd, notedKeys);
+        noted.push_back({keyBegin, static_cast<uint32_t>(notedKeys.size() - keyBegin),
+                         headwordIndex, static_cast<uint16_t>(start.byte),
+                         static_cast<uint16_t>(wordEndByte), wordStart == begin});
 
         wordStart = std::find_if(wordStart, startsEnd, isSeparator);
     }
+}
+
+IndexedWords::Map& IndexedWords::settled() const {
+    if (noted.empty())
+        return map;
+    auto const keyOf = [this](Noted const& entry) {
+        return std::string_view(notedKeys).substr(entry.keyBegin, entry.keySize);
+    };
+
+    // The noted links in key order, those of one key in the order they were
+    // noted: sorted on the keys' first eight bytes (which order the keys as
+    // their bytes do, a shorter key padded with zeros), then each run of
+    // equal first bytes on the whole keys and the order noted.
+    std::vector<std::pair<uint64_t, uint32_t>> order(noted.size());
+    for (size_t i = 0; i < noted.size(); ++i) {
+        std::string_view const key = keyOf(noted[i]);
+        uint64_t head = 0;
+        for (size_t b = 0; b < 8; ++b)
+            head = head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+        order[i] = {head, static_cast<uint32_t>(i)};
+    }
+    std::sort(order.begin(), order.end());
+    for (auto run = order.begin(); run != order.end();) {
+        auto const runEnd = std::find_if(
+            run, order.end(), [&](auto const& entry) { return entry.first != run->first; });
+        if (runEnd - run > 1)
+            std::sort(run, runEnd, [&](auto const& a, auto const& b) {
+                int const byKey = keyOf(noted[a.second]).compare(keyOf(noted[b.second]));
+                return byKey != 0 ? byKey < 0 : a.second < b.second;
+            });
+        run = runEnd;
+    }
+
+    // Into the map, in key order: each chain takes its links as they would
+    // have come one by one.
+    Map::iterator current = map.end();
+    for (auto const& [head, index] : order) {
+        Noted const& entry = noted[index];
+        std::string_view const key = keyOf(entry);
+        if (current == map.end() || current->first != key) {
+            bool const last = map.empty() || std::string_view(map.rbegin()->first) < key;
+            current = last ? map.try_emplace(map.end(), std::string(key))
+                           : map.try_emplace(std::string(key)).first;
+        }
+        std::vector<WordArticleLink>& chain = current->second;
+        if (chain.size() < maxChainLinksFromInnerWords || entry.headwordStart) {
+            NotedHeadword const& headword = notedHeadwords[entry.headword];
+            chain.emplace_back(
+                headword.text.substr(entry.wordBegin, entry.wordEnd - entry.wordBegin),
+                headword.text.substr(0, entry.wordBegin), headword.articleAddress);
+        }
+    }
+    std::vector<Noted>().swap(noted);
+    std::vector<NotedHeadword>().swap(notedHeadwords);
+    std::string().swap(notedKeys);
+    return map;
 }
 
 IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
@@ -435,11 +513,11 @@ IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
     maxElements = std::clamp<size_t>(maxElements, 64, 2048);
     std::printf("Building a tree of %u elements\n", static_cast<unsigned>(maxElements));
 
-    std::vector<PackedNode> leaves = packLeaves(nextIndex, count, maxElements);
+    PackedLeaves leaves = packLeaves(nextIndex, count, maxElements);
     size_t leavesWritten = 0;
-    auto packedLeaf = [&](IndexedWords::const_iterator& next, size_t leafCount) {
-        std::advance(next, leafCount);
-        return std::move(leaves[leavesWritten++]);
+    auto packedLeaf = [&](IndexedWords::const_iterator& next, size_t) {
+        next = leaves.ends[leavesWritten];
+        return std::move(leaves.packed[leavesWritten++]);
     };
     uint32_t lastLeafLinkOffset = 0;
     uint32_t rootOffset =
@@ -471,6 +549,7 @@ void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex&
     rootLoaded = false;
     rootNode.clear();
     fileSize = 0;
+    nodeCache = std::make_unique<InflatedCache::Owner>();
 }
 
 std::string const& BtreeDictionary::ensureInitDone() {
@@ -487,7 +566,9 @@ uint64_t BtreeDictionary::indexFileSize() {
     return fileSize;
 }
 
-void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
+InflatedCache::Data BtreeDictionary::nodeRecord(uint32_t offset) {
+    if (InflatedCache::Data found = nodeCache->find(offset))
+        return found;
     uint64_t size = indexFileSize();
     if (uint64_t(offset) + 8 > size)
         throw exCorruptedChainData();
@@ -500,20 +581,34 @@ void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
 
     std::vector<char> packed(packedSize);
     indexFile->read(packed.data(), packed.size());
-    out.resize(rawSize);
-    uLongf inflated = rawSize;
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &inflated,
-                   reinterpret_cast<Bytef const*>(packed.data()), packedSize) != Z_OK ||
-        inflated != rawSize)
+    // The node data, then the word that follows the record: a leaf's
+    // next-leaf offset (0 where the file ends).
+    std::shared_ptr<char[]> node = InflatedCache::newBuffer(size_t(rawSize) + 4);
+    if (!Inflate::zlibStream(packed.data(), packed.size(), node.get(), rawSize))
         throw exFailedToDecompressNode();
+    if (indexFile->readRecords(node.get() + rawSize, 4, 1) != 1)
+        File::putU32(node.get() + rawSize, 0);
+    return nodeCache->keep(offset, std::move(node), size_t(rawSize) + 4);
+}
+
+void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
+    uint32_t follower;
+    readNode(offset, out, follower);
+}
+
+void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out, uint32_t& follower) {
+    InflatedCache::Data const record = nodeRecord(offset);
+    size_t const rawSize = record.size() - 4;
+    out.assign(record.data(), record.data() + rawSize);
+    follower = File::getU32(record.data() + rawSize);
 }
 
 void BtreeDictionary::readFollowingLeaf(uint32_t offset, std::vector<char>& leaf,
                                         uint32_t& nextLeaf) {
-    readNode(offset, leaf);
+    uint32_t next;
+    readNode(offset, leaf, next);
     if (leafChains(leaf.data(), leaf.size()).empty())
         throw exCorruptedChainData();
-    uint32_t next = File::readU32(*indexFile);
     if (next && next <= offset)
         throw exCorruptedChainData();
     nextLeaf = next;
@@ -537,11 +632,12 @@ char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& ta
 
     std::vector<char> const* node = &rootNode;
     uint32_t nodeOffset = rootOffset;
+    uint32_t follower = 0;
     while (node->size() >= 4 && File::getU32(node->data()) == internalNodeMarker) {
         uint32_t child = childFor(*node, btreeMaxElements, target);
         if (child >= nodeOffset)
             throw exCorruptedChainData();
-        readNode(child, leaf);
+        readNode(child, leaf, follower);
         if (leaf.size() >= 4 && File::getU32(leaf.data()) == internalNodeMarker)
             checkInternalNode(leaf, btreeMaxElements);
         node = &leaf;
@@ -551,7 +647,7 @@ char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& ta
     bool isRoot = node == &rootNode;
     nextLeaf = 0;
     if (!isRoot) {
-        nextLeaf = File::readU32(*indexFile);
+        nextLeaf = follower;
         if (nextLeaf && nextLeaf <= nodeOffset)
             throw exCorruptedChainData();
     }

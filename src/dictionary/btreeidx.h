@@ -22,12 +22,15 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/file.h"
+#include "dictionary/inflatedcache.h"
 #include "dictionary/mutex.h"
 #include "dictionary/sptr.h"
 #include "text/ex.h"
@@ -61,8 +64,19 @@ struct WordArticleLink {
 
 // Headwords being indexed: folded key (UTF-8, compared byte by byte, which is
 // code point order) to the chain of its links, in the order they were added.
-class IndexedWords : public std::map<std::string, std::vector<WordArticleLink>> {
+// It reads as an ordered map. addWord() only notes its links; they are
+// sorted into the map at the first read after them (any of the operations
+// below), which costs far less than putting each link into place at once.
+// Used by one thread at a time.
+class IndexedWords {
 public:
+    using Map = std::map<std::string, std::vector<WordArticleLink>>;
+    using key_type = Map::key_type;
+    using mapped_type = Map::mapped_type;
+    using value_type = Map::value_type;
+    using iterator = Map::iterator;
+    using const_iterator = Map::const_iterator;
+
     // Adds a link under the key of every word start of `headword` (leading
     // and trailing whitespace trimmed). A key's chain takes links from word
     // starts inside headwords only while it holds fewer than 1024 links.
@@ -71,6 +85,47 @@ public:
     // characters after its start, so a headword of any length is indexed
     // in linear time and bounded memory; shorter ones are indexed in full.
     void addWord(std::wstring const& headword, uint32_t articleAddress);
+
+    // The map of keys and chains.
+    iterator begin() { return settled().begin(); }
+    iterator end() { return settled().end(); }
+    const_iterator begin() const { return settled().begin(); }
+    const_iterator end() const { return settled().end(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    size_t size() const { return settled().size(); }
+    bool empty() const { return settled().empty(); }
+    iterator find(std::string const& key) { return settled().find(key); }
+    const_iterator find(std::string const& key) const { return settled().find(key); }
+    mapped_type& operator[](std::string const& key) { return settled()[key]; }
+
+private:
+    // A headword as addWord() noted it: the UTF-8 of its part that links
+    // use, and its article.
+    struct NotedHeadword {
+        std::string text;
+        uint32_t articleAddress;
+    };
+
+    // A link noted by addWord(): its key as bytes of notedKeys, its word and
+    // prefix as bytes of the noted headword, and what decides whether its
+    // chain takes it.
+    struct Noted {
+        size_t keyBegin;
+        uint32_t keySize;
+        uint32_t headword;  // index in notedHeadwords
+        uint16_t wordBegin; // bytes of its text: the prefix before, the word from here
+        uint16_t wordEnd;   // to here
+        bool headwordStart; // the word start is the headword's first character
+    };
+
+    // The map with every noted link in its chain.
+    Map& settled() const;
+
+    mutable Map map;
+    mutable std::vector<NotedHeadword> notedHeadwords;
+    mutable std::vector<Noted> noted;
+    mutable std::string notedKeys;
 };
 
 // What buildIndex() returns and openIndex() takes back.
@@ -145,8 +200,12 @@ protected:
                                              char const*& leafEnd);
 
     // Reads and inflates the node record at `offset` into `out`. The caller
-    // holds the index file mutex.
+    // holds the index file mutex. Inflated nodes stay in the cache of
+    // inflated data that all dictionaries share (inflatedcache.h).
     void readNode(uint32_t offset, std::vector<char>& out);
+    // The same, with the word that follows the record in the file (a leaf's
+    // next-leaf offset) in `follower`.
+    void readNode(uint32_t offset, std::vector<char>& out, uint32_t& follower);
 
     // Reads the leaf at `offset` and its next-leaf field into `leaf` and
     // `nextLeaf`; throws exCorruptedChainData unless it is a leaf with chains.
@@ -175,6 +234,7 @@ private:
     std::vector<WordArticleLink> findArticlesOf(std::wstring const& word);
 
     uint64_t indexFileSize();
+    InflatedCache::Data nodeRecord(uint32_t offset);
 
     Mutex* indexFileMutex;
     File::Class* indexFile;
@@ -183,6 +243,9 @@ private:
     bool rootLoaded;
     std::vector<char> rootNode;
     uint64_t fileSize; // of indexFile, 0 until first needed
+    // Nodes by record offset (the data, then its follower); a new owner for
+    // every index opened.
+    std::unique_ptr<InflatedCache::Owner> nodeCache;
 };
 
 // A prefix or stemmed search, made with Dictionary::makePoolRequest, whose

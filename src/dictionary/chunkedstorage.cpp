@@ -17,6 +17,8 @@
 
 #include "dictionary/chunkedstorage.h"
 
+#include "dictionary/inflate.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -33,8 +35,6 @@ constexpr size_t chunkFillLimit = 65535;
 constexpr size_t maxChunks = 65536;
 // No zlib stream inflates to more than 1032 times its own size.
 constexpr uint64_t maxInflateRatio = 1032;
-// Inflated chunks a reader keeps: at most 1 MiB or so per dictionary.
-constexpr size_t cachedChunks = 64;
 
 // The file's current position, which must fit a 32-bit offset.
 uint32_t offsetHere(File::Class& file) {
@@ -157,7 +157,7 @@ void Reader::readTable(uint32_t tableOffset) {
         chunkOffsets[i] = File::getU32(table.data() + 4 * i);
 }
 
-char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft) {
+char const* Reader::getBlock(uint32_t address, InflatedCache::Data& chunk, size_t& bytesLeft) {
     // Every failure here means that the index holds an address or a chunk
     // that no build writes: the index file is damaged.
     try {
@@ -171,26 +171,21 @@ char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytes
     }
 }
 
-char* Reader::findBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft) {
+char* Reader::getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft) {
+    InflatedCache::Data shared;
+    char const* const block = getBlock(address, shared, bytesLeft);
+    chunk.assign(shared.data(), shared.data() + shared.size());
+    return chunk.data() + (block - shared.data());
+}
+
+char const* Reader::findBlock(uint32_t address, InflatedCache::Data& chunk, size_t& bytesLeft) {
     uint32_t chunkNumber = address >> 16;
     if (chunkNumber >= chunkOffsets.size())
         throw exAddressOutOfRange();
 
     // Lookups of one dictionary tend to come back to the same few chunks (a
-    // StarDict store of 100,000 headwords is some 40 chunks), and copying a
-    // chunk costs a small part of inflating it again.
-    auto cached = std::find_if(cache.begin(), cache.end(), [&](CachedChunk const& entry) {
-        return entry.number == chunkNumber;
-    });
-    if (cached == cache.end()) {
-        inflateChunk(chunkNumber, chunk);
-        if (cache.size() == cachedChunks)
-            cache.pop_back();
-        cache.insert(cache.begin(), CachedChunk{chunkNumber, chunk});
-    } else {
-        std::rotate(cache.begin(), cached, cached + 1);
-        chunk = cache.front().data;
-    }
+    // StarDict store of 100,000 headwords is some 40 chunks).
+    chunk = inflatedChunk(chunkNumber);
 
     size_t offset = address & 0xFFFF;
     if (offset > chunk.size())
@@ -199,7 +194,9 @@ char* Reader::findBlock(uint32_t address, std::vector<char>& chunk, size_t& byte
     return chunk.data() + offset;
 }
 
-void Reader::inflateChunk(uint32_t number, std::vector<char>& chunk) {
+InflatedCache::Data Reader::inflatedChunk(uint32_t number) {
+    if (InflatedCache::Data found = cache.find(number))
+        return found;
     uint64_t recordOffset = chunkOffsets[number];
     if (recordOffset + 8 > fileSize)
         throw exFailedToDecompressChunk();
@@ -212,12 +209,10 @@ void Reader::inflateChunk(uint32_t number, std::vector<char>& chunk) {
 
     std::vector<char> packed(packedSize);
     file.read(packed.data(), packed.size());
-    chunk.resize(rawSize);
-    uLongf inflated = rawSize;
-    if (uncompress(reinterpret_cast<Bytef*>(chunk.data()), &inflated,
-                   reinterpret_cast<Bytef const*>(packed.data()), packedSize) != Z_OK ||
-        inflated != rawSize)
+    std::shared_ptr<char[]> chunk = InflatedCache::newBuffer(rawSize);
+    if (!Inflate::zlibStream(packed.data(), packed.size(), chunk.get(), rawSize))
         throw exFailedToDecompressChunk();
+    return cache.keep(number, std::move(chunk), rawSize);
 }
 
 char* Reader::getBlock(uint32_t address, std::vector<char>& chunk) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "dictionary/file.h"
+#include "dictionary/inflatedcache.h"
 #include "text/ex.h"
 
 namespace ChunkedStorage {
@@ -87,29 +88,27 @@ public:
     // `bytesLeft` receives the number of bytes from there to the chunk's end,
     // the most the caller may read. Throws exAddressOutOfRange for an address
     // outside the store, exFailedToDecompressChunk for a damaged chunk.
-    // The caller holds the index file's lock, which also guards the reader's
-    // cache of recently inflated chunks.
+    // The caller holds the index file's lock. Inflated chunks stay in the
+    // cache of inflated data that all dictionaries share (inflatedcache.h).
     char* getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft);
 
     // The same without the count: the block ends where `chunk` ends.
     char* getBlock(uint32_t address, std::vector<char>& chunk);
 
+    // The same without a copy: `chunk` shares the inflated chunk with the
+    // cache, and the block (read-only) stays valid while `chunk` is held.
+    char const* getBlock(uint32_t address, InflatedCache::Data& chunk, size_t& bytesLeft);
+
 private:
     void readTable(uint32_t tableOffset);
-    char* findBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft);
-    // Inflates chunk `number` into `chunk`.
-    void inflateChunk(uint32_t number, std::vector<char>& chunk);
-
-    // An inflated chunk kept for the next blocks asked of it.
-    struct CachedChunk {
-        uint32_t number;
-        std::vector<char> data;
-    };
+    char const* findBlock(uint32_t address, InflatedCache::Data& chunk, size_t& bytesLeft);
+    // Chunk `number`, inflated: from the shared cache, or read and kept there.
+    InflatedCache::Data inflatedChunk(uint32_t number);
 
     std::vector<uint32_t> chunkOffsets;
     File::Class& file;
     uint64_t fileSize;
-    std::vector<CachedChunk> cache; // most recently used first
+    InflatedCache::Owner cache;
 };
 
 } // namespace ChunkedStorage

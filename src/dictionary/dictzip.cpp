@@ -1,5 +1,7 @@
 #include "dictionary/dictzip.h"
 
+#include "dictionary/inflate.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -309,21 +311,14 @@ bool setUpInflate(dict_data* data) {
     return true;
 }
 
-// Inflates chunk `index` into the entry's buffer.
-bool decodeChunk(dict_data* data, int index, dictCache& entry) {
-    int const compressed = data->chunks[static_cast<size_t>(index)];
-    if (compressed >= maxCompressedChunk) {
-        reportInternal("h->chunks[%d] = %d >= %ld (OUT_BUFFER_SIZE)\n", index, compressed,
-                       maxCompressedChunk);
+// Inflates chunk `index` with zlib's streaming inflater into `out` (the
+// chunk length in size); `count` receives the decoded length. This is the
+// reader's slow path: it reports what is wrong with a chunk that libdeflate
+// refused.
+bool inflateWithZlib(dict_data* data, char const* compressedBytes, int compressed, char* out,
+                     int& count) {
+    if (!setUpInflate(data))
         return false;
-    }
-    size_t const offset = data->offsets[static_cast<size_t>(index)];
-    if (offset > data->mappedSize || static_cast<size_t>(compressed) > data->mappedSize - offset)
-        return false;
-
-    if (!entry.inBuffer)
-        entry.inBuffer = std::make_unique<char[]>(static_cast<size_t>(data->chunkLength));
-
     // Every chunk starts afresh: a chunk that failed to inflate must not
     // spoil the ones read after it.
     if (inflateReset(&data->zStream) != Z_OK) {
@@ -331,9 +326,9 @@ bool decodeChunk(dict_data* data, int index, dictCache& entry) {
         return false;
     }
     // zlib does not write through next_in.
-    data->zStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data->start + offset));
+    data->zStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressedBytes));
     data->zStream.avail_in = static_cast<uInt>(compressed);
-    data->zStream.next_out = reinterpret_cast<Bytef*>(entry.inBuffer.get());
+    data->zStream.next_out = reinterpret_cast<Bytef*>(out);
     data->zStream.avail_out = static_cast<uInt>(data->chunkLength);
 
     int const result = inflate(&data->zStream, Z_PARTIAL_FLUSH);
@@ -347,41 +342,89 @@ bool decodeChunk(dict_data* data, int index, dictCache& entry) {
                        static_cast<int>(data->zStream.avail_out));
         return false;
     }
-    entry.count = data->chunkLength - static_cast<int>(data->zStream.avail_out);
+    count = data->chunkLength - static_cast<int>(data->zStream.avail_out);
     return true;
 }
 
-// The cache entry holding chunk `index`, decoding it when needed; null on
-// failure.
-dictCache* cachedChunk(dict_data* data, int index) {
-    for (dictCache& entry : data->cache) {
-        if (entry.chunk == index) {
-            entry.stamp = ++data->useCounter;
-            return &entry;
-        }
+// Chunk `index`, decoded: from the shared cache, or inflated and kept there.
+// Null on failure.
+// The compressed bytes of chunk `index`; false when the table does not let
+// them be read.
+bool compressedChunk(dict_data const* data, int index, char const*& bytes, int& compressed) {
+    compressed = data->chunks[static_cast<size_t>(index)];
+    if (compressed >= maxCompressedChunk) {
+        reportInternal("h->chunks[%d] = %d >= %ld (OUT_BUFFER_SIZE)\n", index, compressed,
+                       maxCompressedChunk);
+        return false;
     }
+    size_t const offset = data->offsets[static_cast<size_t>(index)];
+    if (offset > data->mappedSize || static_cast<size_t>(compressed) > data->mappedSize - offset)
+        return false;
+    bytes = data->start + offset;
+    return true;
+}
 
-    dictCache* victim = &data->cache[0];
-    for (dictCache& entry : data->cache) {
-        if (entry.stamp < victim->stamp)
-            victim = &entry;
+// Chunk `index`, decoded whole: from the shared cache, or inflated (by
+// libdeflate, else zlib) and kept there. Empty on failure.
+InflatedCache::Data decodedChunk(dict_data* data, int index) {
+    if (InflatedCache::Data found = data->chunkCache.find(static_cast<uint64_t>(index)))
+        return found;
+
+    char const* bytes;
+    int compressed;
+    if (!compressedChunk(data, index, bytes, compressed))
+        return {};
+    size_t const room = static_cast<size_t>(data->chunkLength);
+    std::shared_ptr<char[]> chunk = InflatedCache::newBuffer(room);
+    size_t decoded = 0;
+    if (!Inflate::dictzipChunk(bytes, static_cast<size_t>(compressed), chunk.get(), room,
+                               decoded)) {
+        int count = 0;
+        if (!inflateWithZlib(data, bytes, compressed, chunk.get(), count))
+            return {};
+        decoded = static_cast<size_t>(count);
     }
+    ++data->chunksDecoded;
+    return data->chunkCache.keep(static_cast<uint64_t>(index), std::move(chunk), decoded);
+}
 
-    victim->chunk = -1;
-    victim->count = 0;
-    if (!decodeChunk(data, index, *victim))
-        return nullptr;
-    victim->chunk = index;
-    victim->stamp = ++data->useCounter;
-    return victim;
+// Below this share of a chunk (in percent), inflating with zlib only as far
+// as a read needs takes less time than inflating the whole chunk with
+// libdeflate, which is about twice as fast but works on whole buffers only.
+constexpr unsigned long partialShare = 45;
+
+// The first `needed` bytes of chunk `index` into `out`, inflated with zlib
+// and not kept; `count` receives how many there were (fewer at the end of
+// the data).
+bool decodedPrefix(dict_data* data, int index, unsigned long needed, std::vector<char>& out,
+                   unsigned long& count) {
+    char const* bytes;
+    int compressed;
+    if (!compressedChunk(data, index, bytes, compressed) || !setUpInflate(data))
+        return false;
+    out.resize(needed);
+    if (inflateReset(&data->zStream) != Z_OK) {
+        report("inflate: %s\n", data->zStream.msg ? data->zStream.msg : "");
+        return false;
+    }
+    data->zStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    data->zStream.avail_in = static_cast<uInt>(compressed);
+    data->zStream.next_out = reinterpret_cast<Bytef*>(out.data());
+    data->zStream.avail_out = static_cast<uInt>(needed);
+    int const result = inflate(&data->zStream, Z_PARTIAL_FLUSH);
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+        report("inflate: %s\n", data->zStream.msg ? data->zStream.msg : zError(result));
+        return false;
+    }
+    ++data->chunksDecoded;
+    count = needed - data->zStream.avail_out;
+    return true;
 }
 
 // Appends the decoded bytes of the range to `out`, which grows only by what
 // has really been decoded: a hostile size cannot make it allocate more than
 // the file's chunks give.
 bool readDzip(dict_data* data, unsigned long start, unsigned long size, std::vector<char>& out) {
-    if (!setUpInflate(data))
-        return false;
     if (!size)
         return true;
     if (size - 1 > ~0UL - start)
@@ -395,22 +438,37 @@ bool readDzip(dict_data* data, unsigned long start, unsigned long size, std::vec
 
     unsigned long skip = start % chunkLength;
     unsigned long left = size;
+    std::vector<char> prefix;
     for (unsigned long i = firstChunk; i <= lastChunk; ++i) {
-        dictCache* const entry = cachedChunk(data, static_cast<int>(i));
-        if (!entry)
-            return false;
-        unsigned long const count = static_cast<unsigned long>(entry->count);
-        if (i != lastChunk && count != chunkLength) {
-            reportInternal("Length = %d instead of %d\n", entry->count, data->chunkLength);
-            return false;
+        int const index = static_cast<int>(i);
+        // A read that ends early in a chunk not decoded yet inflates only as
+        // far as it needs.
+        unsigned long const needed = i == lastChunk ? skip + left : chunkLength;
+        InflatedCache::Data chunk;
+        char const* decoded;
+        unsigned long count;
+        if (needed * 100 < chunkLength * partialShare &&
+            !(chunk = data->chunkCache.find(static_cast<uint64_t>(index)))) {
+            if (!decodedPrefix(data, index, needed, prefix, count))
+                return false;
+            decoded = prefix.data();
+        } else {
+            if (!chunk && !(chunk = decodedChunk(data, index)))
+                return false;
+            decoded = chunk.data();
+            count = static_cast<unsigned long>(chunk.size());
+            if (i != lastChunk && count != chunkLength) {
+                reportInternal("Length = %d instead of %d\n", static_cast<int>(count),
+                               data->chunkLength);
+                return false;
+            }
         }
         if (count < skip)
             return false;
         unsigned long const taken = std::min(left, count - skip);
         if (i == lastChunk && taken < left)
             return false;
-        char const* const bytes = entry->inBuffer.get() + skip;
-        out.insert(out.end(), bytes, bytes + taken);
+        out.insert(out.end(), decoded + skip, decoded + skip + taken);
         left -= taken;
         skip = 0;
     }

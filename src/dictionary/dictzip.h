@@ -3,8 +3,9 @@
 //
 // A dictzip file is one gzip member whose extra field carries a table of
 // independently inflatable chunks, so any range can be read without
-// inflating the file from its start. The file is memory-mapped; up to five
-// decoded chunks stay cached per open file.
+// inflating the file from its start. The file is memory-mapped; decoded
+// chunks stay in the cache of inflated data that every dictionary shares
+// (inflatedcache.h), within its budget of memory.
 //
 // This module reports failures by a null result and one diagnostic on the
 // error output, never by an exception; callers turn the null into their own
@@ -17,21 +18,13 @@
 
 #include <zlib.h>
 
+#include "dictionary/inflatedcache.h"
+
 enum {
     DICT_UNKNOWN = 0, // not yet known
     DICT_TEXT = 1,    // plain: the content is the file itself
     DICT_GZIP = 2,    // gzip without a chunk table: opens, but every read fails
     DICT_DZIP = 3,    // dictzip
-};
-
-constexpr int DICT_CACHE_SIZE = 5;
-
-// One decoded chunk kept in memory.
-struct dictCache {
-    int chunk = -1;                   // chunk index, -1 when empty
-    std::unique_ptr<char[]> inBuffer; // decoded bytes, the chunk length in size
-    int stamp = -1;                   // use stamp, -1 when never used
-    int count = 0;                    // decoded length
 };
 
 // One open data file, owned by the caller from dict_data_open to
@@ -62,8 +55,10 @@ struct dict_data {
     uint32_t length = 0;
     uint32_t compressedLength = 0;
 
-    int64_t useCounter = 0;
-    dictCache cache[DICT_CACHE_SIZE];
+    // The decoded chunks, by chunk index, in the shared cache.
+    InflatedCache::Owner chunkCache;
+    // Chunks decoded so far (not found in the cache).
+    uint64_t chunksDecoded = 0;
 };
 
 // Opens a plain or dictzip file. computeCrc non-zero computes the CRC-32 of

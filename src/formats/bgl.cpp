@@ -5,6 +5,7 @@
 #include "dictionary/file.h"
 #include "dictionary/mutex.h"
 #include "dictionary/warnings.h"
+#include "formats/articlesuffix.h"
 #include "formats/bgl_babylon.h"
 #include "text/folding.h"
 #include "text/langcoder.h"
@@ -68,11 +69,6 @@ constexpr uint32_t extraVersion2 = 2;
 constexpr size_t headerSize = 60;
 // Deflate packs at most 1032 bytes into one.
 constexpr uint64_t maxInflateRatio = 1032;
-
-char const closingSuffix[] = "</font></font></font></font></font></font></font></font></font>"
-                             "</font></font></font></b></b></b></b></b></b></b></b></i></i></i>"
-                             "</i></i></i></i></i>";
-static_assert(sizeof closingSuffix - 1 == 12 * 7 + 8 * 4 + 8 * 4);
 
 uint32_t position32(File::Class& file) {
     long position = file.tell();
@@ -281,7 +277,7 @@ bool buildIndex(std::string const& glossary, std::string const& id,
     }
 
     header.chunksOffset = chunks.finish();
-    std::printf("Writing index...\n");
+    std::printf("Writing index...");
     BtreeIndexing::IndexInfo info = BtreeIndexing::buildIndex(indexedWords, indexFile);
     header.btreeMaxElements = info.btreeMaxElements;
     header.btreeRootOffset = info.rootOffset;
@@ -435,7 +431,7 @@ private:
 
 void BglDictionary::loadArticle(uint32_t address, std::string& headword,
                                 std::string& displayedHeadword, std::string& text) {
-    std::vector<char> chunk;
+    InflatedCache::Data chunk;
     size_t left = 0;
     char const* p;
     {
@@ -561,9 +557,10 @@ std::string BglArticleRequest::articleHtml() {
 
     std::string result;
     for (Group const* group : {&mainArticles, &otherArticles})
-        for (auto const& [key, article] : *group)
-            result += "<h3>" + postfixToSuperscript(article.first) + "</h3>" + article.second +
-                      closingSuffix;
+        for (auto const& [key, article] : *group) {
+            result += "<h3>" + postfixToSuperscript(article.first) + "</h3>" + article.second;
+            result += Article::closingSuffix;
+        }
     replaceCharsetEntities(result);
     return result;
 }

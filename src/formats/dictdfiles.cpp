@@ -107,8 +107,9 @@ bool readLine(File::Class& file, std::vector<char>& buffer, std::string& line) {
 // The next line of the text index while it is indexed, as readLine gives
 // it, or false at the end of the file. A line longer than readLine can read
 // whole is consumed to its end and reported by `tooLong`, so that its tail
-// never reads as a line of its own.
-bool readIndexLine(File::Class& file, std::string& line, bool& tooLong) {
+// never reads as a line of its own. `offset` is moved past the line, so
+// that the offset of every line is known without asking the stream.
+bool readIndexLine(File::Class& file, std::string& line, bool& tooLong, long& offset) {
     constexpr size_t maxLength = lineBufferSize - 1;
     FILE* const stream = file.file();
     line.clear();
@@ -126,6 +127,7 @@ bool readIndexLine(File::Class& file, std::string& line, bool& tooLong) {
         else if (!zeroSeen && line.size() < maxLength)
             line += static_cast<char>(c);
     }
+    offset += static_cast<long>(length) + (c == '\n');
     // Carriage returns before the line end are no part of the line.
     tooLong = length - carriageRuns > maxLength;
     while (!line.empty() && line.back() == '\r')
@@ -298,10 +300,11 @@ void buildIndexFile(std::string const& textIndexName, std::string const& indexFi
     uint32_t undecodable = 0;
     Warnings::Limiter tabWarnings(stdout, textIndexName);
     Warnings::Limiter lengthWarnings(stdout, textIndexName);
+    long offset = 0;
     for (;;) {
-        long const lineOffset = textIndex.tell();
+        long const lineOffset = offset;
         bool tooLong;
-        if (!readIndexLine(textIndex, line, tooLong))
+        if (!readIndexLine(textIndex, line, tooLong, offset))
             break;
         if (tooLong) {
             if (lengthWarnings.admit())

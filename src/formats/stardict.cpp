@@ -44,6 +44,7 @@
 // build leaves a file that the next load rebuilds.
 
 #include "formats/stardict.h"
+#include "formats/articlesuffix.h"
 
 #include "formats/xdxf2html.h"
 #include "text/folding.h"
@@ -79,10 +80,6 @@ constexpr size_t headerWords = headerSize / 4;
 constexpr uint64_t maxListSize = std::numeric_limits<uint32_t>::max();
 // An ".ifo" is a few lines of text; a file far larger is none.
 constexpr uint64_t maxIfoSize = 1 << 20;
-
-char const articleSuffix[] = "</font></font></font></font></font></font></font></font></font>"
-                             "</font></font></font></b></b></b></b></b></b></b></b></i></i></i>"
-                             "</i></i></i></i></i>";
 
 uint32_t getBigEndian(char const* in) {
     unsigned char b[4];
@@ -486,8 +483,10 @@ std::string StardictArticleRequest::page() {
 
     std::string result;
     for (Articles const* group : {&mainArticles, &alternateArticles})
-        for (auto const& [key, article] : *group)
-            result += "<h3>" + article.first + "</h3>" + article.second + articleSuffix;
+        for (auto const& [key, article] : *group) {
+            result += "<h3>" + article.first + "</h3>" + article.second;
+            result += Article::closingSuffix;
+        }
     return result;
 }
 
@@ -599,7 +598,7 @@ void StardictDictionary::loadArticle(uint32_t address, std::string& headword,
     uint32_t articleOffset, articleSize;
     {
         Mutex::Lock lock(idxMutex);
-        std::vector<char> chunk;
+        InflatedCache::Data chunk;
         size_t bytesLeft = 0;
         char const* const block = chunks.getBlock(address, chunk, bytesLeft);
         // Offset, size and at least the headword's zero byte.

@@ -4,6 +4,7 @@
 #include "text/inc_case_folding.h"
 #include "text/inc_char_classes.h"
 #include "text/inc_diacritic_folding.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -176,6 +177,23 @@ wchar_t foldDiacritic(wchar_t const* in, size_t left, size_t& consumed) {
 }
 
 std::wstring apply(std::wstring const& in) {
+    // Most headwords are ASCII, where no code point combines with the next
+    // and each folds to at most one: one pass gives what the steps below do.
+    std::wstring ascii;
+    ascii.reserve(in.size());
+    bool allAscii = true;
+    for (wchar_t const ch : in) {
+        char32_t const cp = codePoint(ch);
+        if (cp >= asciiClasses.size() || (asciiClasses[cp] & asciiDiacriticRow)) {
+            allAscii = false;
+            break;
+        }
+        if (!(asciiClasses[cp] & (asciiWhitespace | asciiPunct)))
+            ascii.push_back(ch >= L'A' && ch <= L'Z' ? ch + (L'a' - L'A') : ch);
+    }
+    if (allAscii)
+        return ascii;
+
     std::wstring bare;
     bare.reserve(in.size());
     walkDiacritics(in, [&bare](wchar_t ch) {
@@ -187,6 +205,20 @@ std::wstring apply(std::wstring const& in) {
     out.reserve(bare.size() * 3);
     appendFullCase(out, bare);
     return out;
+}
+
+void applyToUtf8(wchar_t const* begin, wchar_t const* end, std::string& out) {
+    size_t const before = out.size();
+    for (wchar_t const* p = begin; p != end; ++p) {
+        char32_t const cp = codePoint(*p);
+        if (cp >= asciiClasses.size() || (asciiClasses[cp] & asciiDiacriticRow)) {
+            out.resize(before);
+            out += Utf8::encode(apply(std::wstring(begin, end)));
+            return;
+        }
+        if (!(asciiClasses[cp] & (asciiWhitespace | asciiPunct)))
+            out.push_back(static_cast<char>(*p >= L'A' && *p <= L'Z' ? *p + (L'a' - L'A') : *p));
+    }
 }
 
 std::wstring applySimpleCaseOnly(std::wstring const& in) {

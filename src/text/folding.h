@@ -20,6 +20,11 @@ namespace Folding {
 // full case folding of what remains.
 std::wstring apply(std::wstring const& in);
 
+// Appends apply() of the code points from `begin` to `end`, encoded as
+// UTF-8 (the form of every index key), to `out`; where the text is ASCII,
+// without the wide strings in between.
+void applyToUtf8(wchar_t const* begin, wchar_t const* end, std::string& out);
+
 // Every code point replaced by its simple case folding; same length as `in`.
 std::wstring applySimpleCaseOnly(std::wstring const& in);
 

@@ -73,8 +73,14 @@ long decode(char const* in, size_t count, wchar_t* out) {
 }
 
 std::string encode(std::wstring const& in) {
-    std::string out(in.size() * 4, '\0');
-    out.resize(encode(in.data(), in.size(), out.data()));
+    // Sized exactly: the strings of an index being built stay in memory.
+    size_t size = 0;
+    for (wchar_t const ch : in) {
+        auto const c = static_cast<unsigned int>(ch);
+        size += c <= 0x7F ? 1 : c <= 0x7FF ? 2 : c <= 0xFFFF ? 3 : 4;
+    }
+    std::string out(size, '\0');
+    encode(in.data(), in.size(), out.data());
     return out;
 }
 

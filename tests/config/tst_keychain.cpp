@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -65,8 +66,10 @@ private slots:
     void initTestCase();
     void init();
     void cleanupTestCase();
+    void noEventRunsWhileTheKeychainIsAsked();
     void withoutKeychainPasswordLivesInMemory();
     void passwordOfOlderFileLeavesTheFile();
+    void passwordOfProxyWithoutHostIsKept();
     void keychainKeepsThePassword();
 };
 
@@ -102,6 +105,30 @@ void tst_Keychain::verifyFileHoldsNoPassword() {
     QVERIFY(!bytes.contains("old secret"));
 }
 
+// Load and save wait for the keychain without an event loop of their own: a
+// timer due meanwhile (or a network reply) runs only afterwards, so it cannot
+// start a second save in the middle of the first.
+void tst_Keychain::noEventRunsWhileTheKeychainIsAsked() {
+    bool asking = false;
+    int fired = 0;
+    int firedWhileAsking = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, [&] {
+        ++fired;
+        firedWhileAsking += asking;
+    });
+    timer.start();
+
+    asking = true;
+    Config::save(withProxy(secret));
+    Config::Class const loaded = Config::load();
+    asking = false;
+    QCOMPARE(firedWhileAsking, 0);
+    QCOMPARE(loaded.preferences.proxyServer.password, secret);
+    QTRY_VERIFY(fired > 0);
+}
+
 void tst_Keychain::withoutKeychainPasswordLivesInMemory() {
     if (inKeyringSession())
         QSKIP("A keychain answers in this session");
@@ -129,6 +156,19 @@ void tst_Keychain::passwordOfOlderFileLeavesTheFile() {
     Config::save(old);
     verifyFileHoldsNoPassword();
     QCOMPARE(Config::load().preferences.proxyServer.password, QString("old secret"));
+}
+
+// The password of a proxy that is set up but has no host yet is kept like
+// any other; a record without any proxy never asks the keychain.
+void tst_Keychain::passwordOfProxyWithoutHostIsKept() {
+    Config::Class c = withProxy("hostless");
+    c.preferences.proxyServer.host.clear();
+    Config::save(c);
+    verifyFileHoldsNoPassword();
+    QCOMPARE(Config::load().preferences.proxyServer.password, QString("hostless"));
+
+    Config::save(Config::Class());
+    QCOMPARE(Config::load().preferences.proxyServer.password, QString());
 }
 
 void tst_Keychain::keychainKeepsThePassword() {
@@ -159,7 +199,8 @@ void tst_Keychain::keychainKeepsThePassword() {
     QString const script =
         "printf 'test\\n' | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 3\n"
         "\"$1\" --start --components=secrets >/dev/null 2>&1 || exit 3\n"
-        "exec \"$2\" passwordOfOlderFileLeavesTheFile keychainKeepsThePassword\n";
+        "exec \"$2\" noEventRunsWhileTheKeychainIsAsked passwordOfOlderFileLeavesTheFile "
+        "passwordOfProxyWithoutHostIsKept keychainKeepsThePassword\n";
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -169,11 +169,12 @@ struct ErrorOutput {
     QString text() { return QString::fromUtf8(capture.text()); }
 };
 
-// The chunk indices the record's cache holds, in table order (-1: empty).
+// The chunk indices the shared cache holds for the record, ascending.
 std::vector<int> cachedChunks(dict_data const* data) {
     std::vector<int> chunks;
-    for (dictCache const& entry : data->cache)
-        chunks.push_back(entry.chunk);
+    for (int chunk = 0; chunk < data->chunkCount; ++chunk)
+        if (data->chunkCache.find(static_cast<uint64_t>(chunk)))
+            chunks.push_back(chunk);
     return chunks;
 }
 
@@ -206,6 +207,7 @@ private slots:
     void zeroByteReadDecodesNothing();
     void readEndingAtChunkBoundaryStopsThere();
     void cacheKeepsRecentChunks();
+    void readEarlyInAChunkInflatesOnlyThatFar();
     void closingUnreadRecordLeavesInflateAlone();
 
 private:
@@ -526,11 +528,9 @@ void TestDictzip::brokenChunkLeavesLaterReadsIntact() {
     }
     QString const output = errors.text();
     QVERIFY2(diagnostic.isEmpty() || output.startsWith(diagnostic), qPrintable(output));
-    if (breakage == 0) {
-        // The entry chosen for a chunk that failed to inflate stays empty.
-        for (int chunk : cachedChunks(data.get()))
-            QVERIFY(chunk != 2);
-    }
+    // A chunk that failed to inflate is not kept.
+    if (breakage == 0)
+        QCOMPARE(cachedChunks(data.get()), (std::vector<int>{0, 1, 3, 4}));
 }
 
 void TestDictzip::zeroByteReadDecodesNothing() {
@@ -540,7 +540,8 @@ void TestDictzip::zeroByteReadDecodesNothing() {
     Read const read = readRange(data.get(), 2500, 0);
     QVERIFY(read.ok);
     QVERIFY(read.zeroTerminated);
-    QCOMPARE(cachedChunks(data.get()), std::vector<int>(5, -1));
+    QCOMPARE(cachedChunks(data.get()), std::vector<int>());
+    QCOMPARE(data->chunksDecoded, uint64_t(0));
 }
 
 void TestDictzip::readEndingAtChunkBoundaryStopsThere() {
@@ -548,30 +549,55 @@ void TestDictzip::readEndingAtChunkBoundaryStopsThere() {
     Record data(dict_data_open(writeFile("d.dz", makeDictzip(text, Layout())).c_str(), 0));
     QVERIFY(data);
     QCOMPARE(readRange(data.get(), 1500, 500).bytes, text.substr(1500, 500));
-    QCOMPARE(cachedChunks(data.get()), (std::vector<int>{1, -1, -1, -1, -1}));
+    QCOMPARE(cachedChunks(data.get()), (std::vector<int>{1}));
     QCOMPARE(readRange(data.get(), 4000, 1000).bytes, text.substr(4000));
 }
 
+// Decoded chunks stay in the cache that all dictionaries share: a read over
+// three chunks decodes each once, and reading them again decodes nothing.
+// The number of chunks is bounded only by the cache's budget of memory.
 void TestDictzip::cacheKeepsRecentChunks() {
     std::string const text = sampleText(8000);
     Record data(dict_data_open(writeFile("d.dz", makeDictzip(text, Layout())).c_str(), 0));
     QVERIFY(data);
 
-    // A read over three chunks decodes each once; again, all three are hits.
-    QCOMPARE(readRange(data.get(), 900, 1200).bytes, text.substr(900, 1200));
-    QCOMPARE(cachedChunks(data.get()), (std::vector<int>{0, 1, 2, -1, -1}));
-    int64_t const stampBefore = data->cache[0].stamp;
-    QCOMPARE(readRange(data.get(), 900, 1200).bytes, text.substr(900, 1200));
-    QCOMPARE(cachedChunks(data.get()), (std::vector<int>{0, 1, 2, -1, -1}));
-    QVERIFY(data->cache[0].stamp > stampBefore);
+    QCOMPARE(readRange(data.get(), 900, 2000).bytes, text.substr(900, 2000));
+    QCOMPARE(cachedChunks(data.get()), (std::vector<int>{0, 1, 2}));
+    QCOMPARE(data->chunksDecoded, uint64_t(3));
+    QCOMPARE(readRange(data.get(), 900, 2000).bytes, text.substr(900, 2000));
+    QCOMPARE(data->chunksDecoded, uint64_t(3));
 
-    // Six chunks in turn: the sixth takes the entry of the least recent.
-    Record fresh(dict_data_open(writeFile("e.dz", makeDictzip(text, Layout())).c_str(), 0));
-    for (unsigned long chunk = 0; chunk < 6; ++chunk)
-        QVERIFY(readRange(fresh.get(), chunk * 1000, 10).ok);
-    QCOMPARE(cachedChunks(fresh.get()), (std::vector<int>{5, 1, 2, 3, 4}));
-    QCOMPARE(readRange(fresh.get(), 5, 10).bytes, text.substr(5, 10));
-    QCOMPARE(cachedChunks(fresh.get()), (std::vector<int>{5, 0, 2, 3, 4}));
+    for (unsigned long chunk = 0; chunk < 8; ++chunk)
+        QVERIFY(readRange(data.get(), chunk * 1000 + 900, 10).ok);
+    QCOMPARE(data->chunksDecoded, uint64_t(8));
+    QCOMPARE(cachedChunks(data.get()), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    QCOMPARE(readRange(data.get(), 5, 10).bytes, text.substr(5, 10));
+    QCOMPARE(data->chunksDecoded, uint64_t(8));
+
+    // Another record of the same file has chunks of its own.
+    Record other(dict_data_open(writeFile("e.dz", makeDictzip(text, Layout())).c_str(), 0));
+    QCOMPARE(readRange(other.get(), 905, 10).bytes, text.substr(905, 10));
+    QCOMPARE(other->chunksDecoded, uint64_t(1));
+}
+
+// A read that ends early in a chunk not decoded yet inflates it only that
+// far and keeps nothing; once the chunk is decoded whole, such reads use it.
+void TestDictzip::readEarlyInAChunkInflatesOnlyThatFar() {
+    std::string const text = sampleText(5000);
+    Record data(dict_data_open(writeFile("d.dz", makeDictzip(text, Layout())).c_str(), 0));
+    QVERIFY(data);
+    QCOMPARE(readRange(data.get(), 2010, 100).bytes, text.substr(2010, 100));
+    QCOMPARE(data->chunksDecoded, uint64_t(1));
+    QCOMPARE(cachedChunks(data.get()), std::vector<int>());
+
+    QCOMPARE(readRange(data.get(), 2800, 100).bytes, text.substr(2800, 100));
+    QCOMPARE(cachedChunks(data.get()), (std::vector<int>{2}));
+    QCOMPARE(readRange(data.get(), 2010, 100).bytes, text.substr(2010, 100));
+    QCOMPARE(data->chunksDecoded, uint64_t(2));
+
+    // The last chunk is short: a read past the data's end still fails.
+    QVERIFY(!readRange(data.get(), 4990, 20).ok);
+    QCOMPARE(readRange(data.get(), 4000, 100).bytes, text.substr(4000, 100));
 }
 
 void TestDictzip::closingUnreadRecordLeavesInflateAlone() {

@@ -517,6 +517,9 @@ void TestBgl::hostileGlossaryStaysQuiet() {
     QByteArray const printed = out.text();
     QVERIFY(dictionary);
     QCOMPARE(printed.count("Error in iconv conversion\n"), 5);
+    // Each shows the whole unconverted rest (up to a cap far above these).
+    QVERIFY(printed.contains("\n" + QByteArray(200, '\xff') + "\nError in iconv conversion\n"));
+    QVERIFY(printed.contains("Writing index...Building a tree of 64 elements\n"));
     QVERIFY2(
         printed.contains("... and 595 more such warnings about " + QFile::encodeName(path) + "\n"),
         printed.constData());

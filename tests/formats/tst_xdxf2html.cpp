@@ -4,6 +4,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNamedNodeMap>
+#include <QDomNodeList>
 #include <QStringList>
 #include <QtTest>
 
@@ -49,6 +50,10 @@ private slots:
     void elementsAreRenamed();
     void nestedElementsOfOneNameAreAllRenamed();
     void nestedLinksAroundLargeTextCostLittle();
+    void attributesComeInAFixedOrder_data();
+    void attributesComeInAFixedOrder();
+    void layoutIsTheToolkitSerialisers_data();
+    void layoutIsTheToolkitSerialisers();
     void linkTargetIsCutBetweenCharacters();
     void unparsableFieldComesBackAsItStood_data();
     void unparsableFieldComesBackAsItStood();
@@ -199,6 +204,72 @@ void TestXdxf2Html::nestedLinksAroundLargeTextCostLittle() {
         link = link.firstChildElement();
     QCOMPARE(link.attribute("href"), "bword://" + text.left(1024));
     QCOMPARE(link.firstChildElement().attribute("class"), QStringLiteral("xdxf_k"));
+}
+
+void TestXdxf2Html::attributesComeInAFixedOrder_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QByteArray>("out");
+    auto block = [](QByteArray const& inner) {
+        return "<div class=\"sdct_x\">\n " + inner + "\n</div>\n";
+    };
+    QTest::newRow("link: href, then class")
+        << "<kref>pear</kref>" << block("<a href=\"bword://pear\" class=\"xdxf_kref\">pear</a>");
+    QTest::newRow("colour: class, then color")
+        << "<c c=\"red\">hot</c>" << block("<font class=\"xdxf_c\" color=\"red\">hot</font>");
+    QTest::newRow("class first, own attributes after in their order")
+        << "<abr id=\"a1\" class=\"old\" lang=\"en\">v.</abr>"
+        << block("<span class=\"xdxf_abr\" id=\"a1\" lang=\"en\">v.</span>");
+    QTest::newRow("link with an own href and title")
+        << "<kref title=\"t\" href=\"x\">pear</kref>"
+        << block("<a href=\"bword://pear\" class=\"xdxf_kref\" title=\"t\">pear</a>");
+    QTest::newRow("unknown element keeps its order")
+        << "<nu z=\"1\" a=\"2\" m=\"3\">n</nu>" << block("<nu z=\"1\" a=\"2\" m=\"3\">n</nu>");
+}
+
+// The same field gives the same bytes in every run: the toolkit's tree keeps
+// attributes in a hash whose order changes from one process to the next.
+void TestXdxf2Html::attributesComeInAFixedOrder() {
+    QFETCH(QString, in);
+    QFETCH(QByteArray, out);
+    OutputCapture quiet(stdout);
+    QCOMPARE(QByteArray::fromStdString(convert(in)), out);
+}
+
+void TestXdxf2Html::layoutIsTheToolkitSerialisers_data() {
+    QTest::addColumn<QString>("in");
+    QTest::newRow("text only") << "plain";
+    QTest::newRow("mixed content") << "a <k>b</k> c <ex>d <abr>e</abr></ex>";
+    QTest::newRow("elements only") << "<k>a</k><ex><tr>b</tr><co>c</co></ex>";
+    QTest::newRow("empty elements") << "<b/>x<i/><k></k>";
+    QTest::newRow("comments") << "<!-- one --><k>a</k>text<!--two-->tail<!--ends-->";
+    QTest::newRow("comment ending in a hyphen") << "<k>a</k><!--x- -->";
+    QTest::newRow("CDATA") << "<k><![CDATA[a <b> & c]]></k>text<![CDATA[x]]>";
+    QTest::newRow("processing instruction") << "<k>a</k><?php echo 1?>b";
+    QTest::newRow("characters to escape") << "a &amp; b &lt; c &gt; d \" e ' ]]&gt; f &#13; g\tt";
+    QTest::newRow("attribute characters") << "<nu v=\"a&amp;b&lt;&quot;&#9;&#10;&#13;]]&gt;\">x</nu>";
+    QTest::newRow("blank text between elements") << "<k>a</k>  <k>b</k>";
+    QTest::newRow("deep nesting") << "<k><ex><tr><co><abr><dtrn>x</dtrn></abr></co></tr></ex></k>";
+    QTest::newRow("non-ASCII") << "<k>\u00e9t\u00e9</k> \U0001F600";
+}
+
+// Apart from the order of attributes, the output is what the toolkit's own
+// serialiser writes: compared here on fields whose elements hold at most
+// one attribute once renamed.
+void TestXdxf2Html::layoutIsTheToolkitSerialisers() {
+    QFETCH(QString, in);
+    QDomDocument dd;
+    QVERIFY(dd.setContent("<div class=\"sdct_x\">" + in + "</div>"));
+    QStringList const from = {"ex", "k", "abr", "dtrn", "co", "tr"};
+    QStringList const classes = {"xdxf_ex", "xdxf_k", "xdxf_abr", "xdxf_dtrn", "xdxf_co", "xdxf_tr"};
+    for (qsizetype i = 0; i < from.size(); ++i)
+        for (QDomNodeList list = dd.elementsByTagName(from[i]); !list.isEmpty();
+             list = dd.elementsByTagName(from[i])) {
+            QDomElement el = list.item(0).toElement();
+            el.setTagName("span");
+            el.setAttribute("class", classes[i]);
+        }
+    OutputCapture quiet(stdout);
+    QCOMPARE(QByteArray::fromStdString(convert(in)), dd.toByteArray(1));
 }
 
 void TestXdxf2Html::linkTargetIsCutBetweenCharacters() {
