@@ -311,29 +311,41 @@ bool setUpInflate(dict_data* data) {
     return true;
 }
 
-// Inflates chunk `index` with zlib's streaming inflater into `out` (the
-// chunk length in size); `count` receives the decoded length. This is the
-// reader's slow path: it reports what is wrong with a chunk that libdeflate
-// refused.
-bool inflateWithZlib(dict_data* data, char const* compressedBytes, int compressed, char* out,
-                     int& count) {
+// Inflates `compressed` bytes of one chunk with zlib's streaming inflater
+// into at most `room` bytes at `out` (partial flush, as dictzip chunks end)
+// and returns zlib's result, or Z_ERRNO when the stream could not be set up
+// (reported). A chunk starts afresh, so that one that failed to inflate
+// cannot spoil the next.
+int inflateWithZlib(dict_data* data, char const* compressedBytes, int compressed, char* out,
+                    unsigned long room) {
     if (!setUpInflate(data))
-        return false;
-    // Every chunk starts afresh: a chunk that failed to inflate must not
-    // spoil the ones read after it.
+        return Z_ERRNO;
     if (inflateReset(&data->zStream) != Z_OK) {
         report("inflate: %s\n", data->zStream.msg ? data->zStream.msg : "");
-        return false;
+        return Z_ERRNO;
     }
     // zlib does not write through next_in.
     data->zStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressedBytes));
     data->zStream.avail_in = static_cast<uInt>(compressed);
     data->zStream.next_out = reinterpret_cast<Bytef*>(out);
-    data->zStream.avail_out = static_cast<uInt>(data->chunkLength);
+    data->zStream.avail_out = static_cast<uInt>(room);
+    return inflate(&data->zStream, Z_PARTIAL_FLUSH);
+}
 
-    int const result = inflate(&data->zStream, Z_PARTIAL_FLUSH);
-    if (result != Z_OK && result != Z_STREAM_END) {
+// Reports zlib's failure `result` of inflateWithZlib, unless already reported.
+void reportInflateFailure(dict_data const* data, int result) {
+    if (result != Z_ERRNO)
         report("inflate: %s\n", data->zStream.msg ? data->zStream.msg : zError(result));
+}
+
+// The whole of a chunk that libdeflate refused, inflated with zlib, which
+// reports what is wrong with it; `count` receives the decoded length.
+bool inflateWholeWithZlib(dict_data* data, char const* compressedBytes, int compressed, char* out,
+                          int& count) {
+    int const result = inflateWithZlib(data, compressedBytes, compressed, out,
+                                       static_cast<unsigned long>(data->chunkLength));
+    if (result != Z_OK && result != Z_STREAM_END) {
+        reportInflateFailure(data, result);
         return false;
     }
     if (data->zStream.avail_in) {
@@ -380,7 +392,7 @@ InflatedCache::Data decodedChunk(dict_data* data, int index) {
     if (!Inflate::dictzipChunk(bytes, static_cast<size_t>(compressed), chunk.get(), room,
                                decoded)) {
         int count = 0;
-        if (!inflateWithZlib(data, bytes, compressed, chunk.get(), count))
+        if (!inflateWholeWithZlib(data, bytes, compressed, chunk.get(), count))
             return {};
         decoded = static_cast<size_t>(count);
     }
@@ -400,20 +412,13 @@ bool decodedPrefix(dict_data* data, int index, unsigned long needed, std::vector
                    unsigned long& count) {
     char const* bytes;
     int compressed;
-    if (!compressedChunk(data, index, bytes, compressed) || !setUpInflate(data))
+    if (!compressedChunk(data, index, bytes, compressed))
         return false;
     out.resize(needed);
-    if (inflateReset(&data->zStream) != Z_OK) {
-        report("inflate: %s\n", data->zStream.msg ? data->zStream.msg : "");
-        return false;
-    }
-    data->zStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
-    data->zStream.avail_in = static_cast<uInt>(compressed);
-    data->zStream.next_out = reinterpret_cast<Bytef*>(out.data());
-    data->zStream.avail_out = static_cast<uInt>(needed);
-    int const result = inflate(&data->zStream, Z_PARTIAL_FLUSH);
+    // A buffer error only says that the room ran out before the input.
+    int const result = inflateWithZlib(data, bytes, compressed, out.data(), needed);
     if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-        report("inflate: %s\n", data->zStream.msg ? data->zStream.msg : zError(result));
+        reportInflateFailure(data, result);
         return false;
     }
     ++data->chunksDecoded;

@@ -238,9 +238,8 @@ private:
                 result += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
                 break;
             case '>':
-                result += i >= 2 && text[i - 1] == ']' && text[i - 2] == ']'
-                              ? QLatin1String("&gt;")
-                              : QLatin1String(">");
+                result += i >= 2 && text[i - 1] == ']' && text[i - 2] == ']' ? QLatin1String("&gt;")
+                                                                             : QLatin1String(">");
                 break;
             case '\r':
                 result += QLatin1String("&#xd;");
@@ -262,8 +261,7 @@ private:
         if (node.isElement()) {
             writeElement(node.toElement(), depth);
         } else if (node.isCDATASection()) {
-            out += QLatin1String("<![CDATA[") + node.toCDATASection().data() +
-                   QLatin1String("]]>");
+            out += QLatin1String("<![CDATA[") + node.toCDATASection().data() + QLatin1String("]]>");
         } else if (node.isText()) {
             out += escaped(node.toText().data(), false);
         } else if (node.isComment()) {

@@ -246,7 +246,8 @@ void TestXdxf2Html::layoutIsTheToolkitSerialisers_data() {
     QTest::newRow("CDATA") << "<k><![CDATA[a <b> & c]]></k>text<![CDATA[x]]>";
     QTest::newRow("processing instruction") << "<k>a</k><?php echo 1?>b";
     QTest::newRow("characters to escape") << "a &amp; b &lt; c &gt; d \" e ' ]]&gt; f &#13; g\tt";
-    QTest::newRow("attribute characters") << "<nu v=\"a&amp;b&lt;&quot;&#9;&#10;&#13;]]&gt;\">x</nu>";
+    QTest::newRow("attribute characters")
+        << "<nu v=\"a&amp;b&lt;&quot;&#9;&#10;&#13;]]&gt;\">x</nu>";
     QTest::newRow("blank text between elements") << "<k>a</k>  <k>b</k>";
     QTest::newRow("deep nesting") << "<k><ex><tr><co><abr><dtrn>x</dtrn></abr></co></tr></ex></k>";
     QTest::newRow("non-ASCII") << "<k>\u00e9t\u00e9</k> \U0001F600";
@@ -260,7 +261,8 @@ void TestXdxf2Html::layoutIsTheToolkitSerialisers() {
     QDomDocument dd;
     QVERIFY(dd.setContent("<div class=\"sdct_x\">" + in + "</div>"));
     QStringList const from = {"ex", "k", "abr", "dtrn", "co", "tr"};
-    QStringList const classes = {"xdxf_ex", "xdxf_k", "xdxf_abr", "xdxf_dtrn", "xdxf_co", "xdxf_tr"};
+    QStringList const classes = {"xdxf_ex",   "xdxf_k",  "xdxf_abr",
+                                 "xdxf_dtrn", "xdxf_co", "xdxf_tr"};
     for (qsizetype i = 0; i < from.size(); ++i)
         for (QDomNodeList list = dd.elementsByTagName(from[i]); !list.isEmpty();
              list = dd.elementsByTagName(from[i])) {
