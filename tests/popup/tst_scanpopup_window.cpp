@@ -50,6 +50,7 @@ private slots:
     void wordListMenu();
     void groupSelector();
     void sizeRestoredAtTheNextStart();
+    void zoomFollowsTheConfiguration();
     void pronunciation_data();
     void pronunciation();
 
@@ -383,6 +384,20 @@ void tst_ScanPopupWindow::sizeRestoredAtTheNextStart() {
     Popup popup(*engine);
     QVERIFY(showWord(popup, "hello"));
     QCOMPARE(popup.popup.size(), QSize(640, 480));
+}
+
+void tst_ScanPopupWindow::zoomFollowsTheConfiguration() {
+    engine->cfg.preferences.zoomFactor = 1.5;
+    Popup popup(*engine);
+    QCOMPARE(popup.webView()->zoomFactor(), 1.5);
+    QVERIFY(showWord(popup, "hello"));
+    QVERIFY(popup.showsPageOf("hello"));
+    QVERIFY(shoot(popup.popup, "zoomed"));
+
+    // The owner changes the zoom and tells the popup.
+    engine->cfg.preferences.zoomFactor = 0.75;
+    popup.popup.applyZoomFactor();
+    QCOMPARE(popup.webView()->zoomFactor(), 0.75);
 }
 
 void tst_ScanPopupWindow::pronunciation_data() {
