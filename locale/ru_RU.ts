@@ -1088,6 +1088,213 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>Lexmora</source>
+        <translation>Lexmora</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Правка</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Справка</translation>
+    </message>
+    <message>
+        <source>Search Pane</source>
+        <translation>Панель поиска</translation>
+    </message>
+    <message>
+        <source>&amp;Dictionaries...</source>
+        <translation>&amp;Словари...</translation>
+    </message>
+    <message>
+        <source>F3</source>
+        <translation>F3</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences...</source>
+        <translation>&amp;Настройки...</translation>
+    </message>
+    <message>
+        <source>F4</source>
+        <translation>F4</translation>
+    </message>
+    <message>
+        <source>&amp;Homepage</source>
+        <translation>&amp;Домашняя страница</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;О программе</translation>
+    </message>
+    <message>
+        <source>About Lexmora</source>
+        <translation>О программе Lexmora</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>В&amp;ыход</translation>
+    </message>
+    <message>
+        <source>Quit from application</source>
+        <translation>Выйти из программы</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;Forum</source>
+        <translation>&amp;Форум</translation>
+    </message>
+    <message>
+        <source>&amp;Close To Tray</source>
+        <translation>&amp;Свернуть в трей</translation>
+    </message>
+    <message>
+        <source>Minimizes the window to tray</source>
+        <translation>Сворачивает окно в системный трей</translation>
+    </message>
+    <message>
+        <source>Ctrl+F4</source>
+        <translation>Ctrl+F4</translation>
+    </message>
+    <message>
+        <source>&amp;Save Article</source>
+        <translation>&amp;Сохранить статью</translation>
+    </message>
+    <message>
+        <source>Save Article</source>
+        <translation>Сохранить статью</translation>
+    </message>
+    <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>&amp;Print</source>
+        <translation>&amp;Печать</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Page Set&amp;up</source>
+        <translation>&amp;Параметры страницы</translation>
+    </message>
+    <message>
+        <source>Print Preview</source>
+        <translation>Предварительный просмотр</translation>
+    </message>
+    <message>
+        <source>Rescan Files</source>
+        <translation>Пересканировать файлы</translation>
+    </message>
+    <message>
+        <source>Ctrl+F5</source>
+        <translation>Ctrl+F5</translation>
+    </message>
+    <message>
+        <source>Look up in:</source>
+        <translation>Искать в:</translation>
+    </message>
+    <message>
+        <source>Navigation</source>
+        <translation>Навигация</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>Вперёд</translation>
+    </message>
+    <message>
+        <source>Scan Popup</source>
+        <translation>Всплывающее окно</translation>
+    </message>
+    <message>
+        <source>Pronounce Word (Alt+S)</source>
+        <translation>Произнести слово (Alt+S)</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Увеличить</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Уменьшить</translation>
+    </message>
+    <message>
+        <source>Normal Size</source>
+        <translation>Обычный размер</translation>
+    </message>
+    <message>
+        <source>Show &amp;Main Window</source>
+        <translation>Показать &amp;главное окно</translation>
+    </message>
+    <message>
+        <source>%1 dictionaries, %2 articles, %3 words</source>
+        <translation>Словарей: %1, статей: %2, слов: %3</translation>
+    </message>
+    <message>
+        <source>WARNING: %1</source>
+        <translation>ВНИМАНИЕ: %1</translation>
+    </message>
+    <message>
+        <source>(untitled)</source>
+        <translation>(без названия)</translation>
+    </message>
+    <message>
+        <source>Print Article</source>
+        <translation>Печать статьи</translation>
+    </message>
+    <message>
+        <source>Page Setup</source>
+        <translation>Параметры страницы</translation>
+    </message>
+    <message>
+        <source>No printer is available. Please install one first.</source>
+        <translation>Нет доступного принтера. Сначала установите принтер.</translation>
+    </message>
+    <message>
+        <source>Save Article As</source>
+        <translation>Сохранить статью как</translation>
+    </message>
+    <message>
+        <source>Html files (*.html *.htm)</source>
+        <translation>Файлы HTML (*.html *.htm)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save article: %1</source>
+        <translation>Не удалось сохранить статью: %1</translation>
+    </message>
+    <message>
+        <source>Look up:</source>
+        <translation>Искать:</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+</context>
+<context>
     <name>MediaWiki::MediaWikiDataRequestSlots</name>
     <message>
         <source>XML parse error: %1 at %2,%3</source>

@@ -12,6 +12,10 @@ LEXMORA_BUILD_PACKAGES=(
     qtkeychain-qt6-dev
     fonts-dejavu-core
 )
+# Two free dictionaries for a first run, which finds them in /usr/share/dictd.
+LEXMORA_RUN_PACKAGES=(
+    dict-gcide dict-wn
+)
 # Real dictionaries and independent tools the tests compare against; the
 # tests skip cleanly where one is absent.
 LEXMORA_TEST_PACKAGES=(
@@ -54,6 +58,14 @@ lexmora_install() {
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
         "${missing[@]}"
+}
+
+# Whether an X server answers on $DISPLAY (asked through xdpyinfo where it is
+# installed).
+lexmora_have_display() {
+    [ -n "${DISPLAY:-}" ] || return 1
+    command -v xdpyinfo >/dev/null 2>&1 || return 0
+    xdpyinfo >/dev/null 2>&1
 }
 
 # lexmora_build BUILD_DIR [CMAKE_ARGS...]

@@ -190,6 +190,7 @@ void CataloguesTest::compiledCatalogueTranslates_data() {
         {"preferences", "Preferences", "Preferences", "Настройки"},
         {"sources", "Sources", "Re&scan now", "&Пересканировать"},
         {"find bar", "ArticleView", "Find:", "Найти:"},
+        {"main window", "MainWindow", "Save Article As", "Сохранить статью как"},
         {"language", "Language", "German", "Немецкий"},
         {"untranslated context", "NoSuchContext", "Welcome!", "Welcome!"},
     };

@@ -1,0 +1,748 @@
+#include "ui/mainwindow.h"
+
+#include "engine/loaddictionaries.h"
+#include "ui/articleview.h"
+#include "ui/configerror.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QNetworkProxy>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+namespace {
+
+// The state version of the stored toolbar and dock layout.
+constexpr int windowStateVersion = 1;
+
+constexpr double minimumZoom = 0.7;
+constexpr double maximumZoom = 3.0;
+constexpr double zoomStep = 0.1;
+
+// Tab texts show "&" as it is instead of taking it as a mnemonic.
+QString tabText(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QByteArray readResource(QString const& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QNetworkProxy::ProxyType proxyType(Config::ProxyServer const& server) {
+    if (!server.enabled)
+        return QNetworkProxy::NoProxy;
+    switch (server.type) {
+    case 0:
+        return QNetworkProxy::Socks5Proxy;
+    case 1:
+        return QNetworkProxy::HttpProxy;
+    case 2:
+        return QNetworkProxy::HttpCachingProxy;
+    default:
+        return QNetworkProxy::NoProxy;
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(Config::Class& cfg_)
+    : groupLabel(&groupBar)
+    , groupList(&groupBar)
+    , focusTranslateLineAction(this)
+    , addTabAction(this)
+    , closeCurrentTabAction(this)
+    , switchToNextTabAction(this)
+    , switchToPrevTabAction(this)
+    , trayIconMenu(this)
+    , addTabButton(this)
+    , cfg(cfg_)
+    , articleMaker(allDictionaries, runtimeGroups, cfg.preferences.displayStyle)
+    , articleNetworkManager(this, allDictionaries, articleMaker)
+    , viewProfileRelease{articleNetworkManager}
+    , dictionaryNetworkManager(this)
+    , wordFinder(this) {
+    applyQtStyleSheet(cfg.preferences.displayStyle);
+
+    ui.setupUi(this);
+
+    // The group bar is the search pane's title bar.
+    groupLabel.setObjectName(QStringLiteral("groupLabel"));
+    groupList.setObjectName(QStringLiteral("groupList"));
+    groupLabel.setText(tr("Look up in:"));
+    groupBarLayout.setContentsMargins(8, 5, 8, 4);
+    groupBarLayout.addWidget(&groupLabel);
+    groupBarLayout.addWidget(&groupList);
+    groupBarLayout.addStretch();
+    groupBar.setLayout(&groupBarLayout);
+    ui.searchPane->setTitleBarWidget(&groupBar);
+
+    // The stored window state finds the toolbar by its object name.
+    navToolbar = addToolBar(tr("Navigation"));
+    navToolbar->setObjectName(QStringLiteral("navToolbar"));
+    navBackAction =
+        navToolbar->addAction(QIcon(QStringLiteral(":/icons/previous.png")), tr("Back"));
+    navForwardAction =
+        navToolbar->addAction(QIcon(QStringLiteral(":/icons/next.png")), tr("Forward"));
+    navToolbar->addSeparator();
+    navToolbar->addAction(ui.print);
+    navToolbar->addAction(ui.saveArticle);
+    navToolbar->addSeparator();
+    scanEnableAction =
+        navToolbar->addAction(QIcon(QStringLiteral(":/icons/wizard.png")), tr("Scan Popup"));
+    scanEnableAction->setCheckable(true);
+    scanEnableAction->setVisible(cfg.preferences.enableScanPopup);
+    scanEnableAction->setChecked(cfg.preferences.enableScanPopup &&
+                                 cfg.preferences.startWithScanPopupOn);
+    navToolbar->addSeparator();
+    navPronounceAction = navToolbar->addAction(QIcon(QStringLiteral(":/icons/playsound.png")),
+                                               tr("Pronounce Word (Alt+S)"));
+    navPronounceAction->setShortcut(QKeySequence(QStringLiteral("Alt+S")));
+    navPronounceAction->setEnabled(false);
+    connect(navPronounceAction, &QAction::triggered, this, qOverload<>(&MainWindow::pronounce));
+    navToolbar->addSeparator();
+    zoomInAction =
+        navToolbar->addAction(QIcon(QStringLiteral(":/icons/icon32_zoomin.png")), tr("Zoom In"));
+    zoomOutAction =
+        navToolbar->addAction(QIcon(QStringLiteral(":/icons/icon32_zoomout.png")), tr("Zoom Out"));
+    zoomBaseAction = navToolbar->addAction(QIcon(QStringLiteral(":/icons/icon32_zoombase.png")),
+                                           tr("Normal Size"));
+    navBackAction->setObjectName(QStringLiteral("navBackAction"));
+    navForwardAction->setObjectName(QStringLiteral("navForwardAction"));
+    scanEnableAction->setObjectName(QStringLiteral("scanEnableAction"));
+    navPronounceAction->setObjectName(QStringLiteral("navPronounceAction"));
+    zoomInAction->setObjectName(QStringLiteral("zoomInAction"));
+    zoomOutAction->setObjectName(QStringLiteral("zoomOutAction"));
+    zoomBaseAction->setObjectName(QStringLiteral("zoomBaseAction"));
+    connect(zoomInAction, &QAction::triggered, this, &MainWindow::zoomin);
+    connect(zoomOutAction, &QAction::triggered, this, &MainWindow::zoomout);
+    connect(zoomBaseAction, &QAction::triggered, this, &MainWindow::unzoom);
+
+    trayIconMenu.addAction(tr("Show &Main Window"));
+    trayIconMenu.addAction(scanEnableAction);
+    trayIconMenu.addSeparator();
+    connect(trayIconMenu.addAction(tr("&Quit")), &QAction::triggered, qApp,
+            &QCoreApplication::quit);
+
+    // Window-level shortcuts, with fixed key sequences. Esc also works in a
+    // floating search pane.
+    auto const shortcut = [this](QAction& action, QKeySequence const& keys, auto slot) {
+        action.setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action.setShortcut(keys);
+        connect(&action, &QAction::triggered, this, slot);
+    };
+    shortcut(focusTranslateLineAction, QKeySequence(Qt::Key_Escape),
+             &MainWindow::focusTranslateLine);
+    ui.centralWidget->addAction(&focusTranslateLineAction);
+    ui.searchPaneWidget->addAction(&focusTranslateLineAction);
+    groupList.addAction(&focusTranslateLineAction);
+    shortcut(addTabAction, QKeySequence(QStringLiteral("Ctrl+T")), &MainWindow::addNewTab);
+    shortcut(closeCurrentTabAction, QKeySequence(QStringLiteral("Ctrl+W")),
+             &MainWindow::closeCurrentTab);
+    shortcut(switchToNextTabAction, QKeySequence(QStringLiteral("Ctrl+PgDown")),
+             &MainWindow::switchToNextTab);
+    shortcut(switchToPrevTabAction, QKeySequence(QStringLiteral("Ctrl+PgUp")),
+             &MainWindow::switchToPrevTab);
+    addAction(&addTabAction);
+    addAction(&closeCurrentTabAction);
+    addAction(&switchToNextTabAction);
+    addAction(&switchToPrevTabAction);
+
+    connect(navBackAction, &QAction::triggered, this, &MainWindow::backClicked);
+    connect(navForwardAction, &QAction::triggered, this, &MainWindow::forwardClicked);
+
+    ui.actionCloseToTray->setVisible(trayIcon != nullptr);
+
+    addTabButton.setAutoRaise(true);
+    addTabButton.setIcon(QIcon(QStringLiteral(":/icons/addtab.png")));
+    ui.tabWidget->clear();
+    ui.tabWidget->setCornerWidget(&addTabButton, Qt::TopLeftCorner);
+    ui.tabWidget->setMovable(true);
+    ui.tabWidget->setDocumentMode(true);
+    connect(&addTabButton, &QToolButton::clicked, this, &MainWindow::addNewTab);
+    connect(ui.tabWidget, &QTabWidget::tabCloseRequested, this, &MainWindow::tabCloseRequested);
+    connect(ui.tabWidget, &QTabWidget::currentChanged, this, &MainWindow::tabSwitched);
+    ui.tabWidget->setTabsClosable(true);
+
+    connect(ui.quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(ui.print, &QAction::triggered, this, &MainWindow::on_print_activated);
+    connect(ui.printPreview, &QAction::triggered, this, &MainWindow::on_printPreview_activated);
+    connect(ui.pageSetup, &QAction::triggered, this, &MainWindow::on_pageSetup_activated);
+    connect(ui.saveArticle, &QAction::triggered, this, &MainWindow::on_saveArticle_activated);
+    connect(ui.rescanFiles, &QAction::triggered, this, &MainWindow::on_rescanFiles_activated);
+
+    connect(&groupList, &QComboBox::currentIndexChanged, this, &MainWindow::currentGroupChanged);
+    connect(ui.translateLine, &QLineEdit::textChanged, this, &MainWindow::translateInputChanged);
+    connect(ui.translateLine, &QLineEdit::returnPressed, this, &MainWindow::translateInputFinished);
+    connect(ui.wordList, &QListWidget::itemSelectionChanged, this,
+            &MainWindow::wordListSelectionChanged);
+    connect(&wordFinder, &WordFinder::updated, this, &MainWindow::prefixMatchUpdated);
+    connect(&wordFinder, &WordFinder::finished, this, &MainWindow::prefixMatchFinished);
+    ui.translateLine->installEventFilter(this);
+    ui.wordList->installEventFilter(this);
+
+    if (!cfg.mainWindowGeometry.isEmpty())
+        restoreGeometry(cfg.mainWindowGeometry);
+    if (!cfg.mainWindowState.isEmpty())
+        restoreState(cfg.mainWindowState, windowStateVersion);
+
+    applyProxySettings();
+
+    makeDictionaries();
+
+    addNewTab();
+    // The article maker knows its help pages by their titles in its own
+    // context, so the title is asked for there.
+    currentView()->showDefinition(ArticleMaker::tr("Welcome!"), Instances::helpGroupId, QString());
+
+    ui.translateLine->setFocus();
+
+    applyZoomFactor();
+
+    if (!startsInTray()) {
+        show();
+        focusTranslateLine();
+    }
+
+    doDeferredInit(allDictionaries);
+}
+
+MainWindow::~MainWindow() {
+    cfg.mainWindowState = saveState(windowStateVersion);
+    cfg.mainWindowGeometry = saveGeometry();
+    try {
+        Config::save(cfg);
+    } catch (Config::exError const& error) {
+        reportConfigError(nullptr, error);
+    }
+
+    while (ui.tabWidget->count()) {
+        QWidget* const page = ui.tabWidget->widget(0);
+        ui.tabWidget->removeTab(0);
+        delete page;
+    }
+}
+
+MainWindow::ViewProfileRelease::~ViewProfileRelease() {
+    delete manager.findChild<QWebEngineProfile*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool MainWindow::startsInTray() const {
+    // Without a system tray the window would never be seen again.
+    return cfg.preferences.enableTrayIcon && cfg.preferences.startToTray &&
+           QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::applyQtStyleSheet(QString const& displayStyle) {
+    QByteArray css = readResource(QStringLiteral(":/qt-style.css"));
+    if (!displayStyle.isEmpty())
+        css += readResource(QStringLiteral(":/qt-style-st-%1.css").arg(displayStyle));
+    try {
+        QFile user(Config::getUserQtCssFileName());
+        if (user.open(QIODevice::ReadOnly))
+            css += user.readAll();
+    } catch (Config::exError const&) {
+        // Without a per-user folder there is no user sheet to add.
+    }
+    qsizetype const end = css.indexOf('\0');
+    if (end >= 0)
+        css.truncate(end);
+    setStyleSheet(QString::fromUtf8(css));
+}
+
+void MainWindow::applyProxySettings() {
+    Config::ProxyServer const& server = cfg.preferences.proxyServer;
+    QNetworkProxy proxy(proxyType(server));
+    if (proxy.type() != QNetworkProxy::NoProxy) {
+        proxy.setHostName(server.host);
+        proxy.setPort(static_cast<quint16>(server.port));
+        if (!server.user.isEmpty())
+            proxy.setUser(server.user);
+        if (!server.password.isEmpty())
+            proxy.setPassword(server.password);
+    }
+    QNetworkProxy::setApplicationProxy(proxy);
+}
+
+void MainWindow::updateStatusLine() {
+    uint32_t articles = 0;
+    uint32_t words = 0;
+    for (sptr<Dictionary::Class> const& dictionary : allDictionaries) {
+        articles += dictionary->getArticleCount();
+        words += dictionary->getWordCount();
+    }
+    statusBar()->showMessage(tr("%1 dictionaries, %2 articles, %3 words")
+                                 .arg(allDictionaries.size())
+                                 .arg(articles)
+                                 .arg(words));
+}
+
+// Search pane and word list
+
+std::vector<sptr<Dictionary::Class>> const& MainWindow::getActiveDicts() {
+    int const index = groupList.currentIndex();
+    if (runtimeGroups.empty() || index < 0 || static_cast<size_t>(index) >= runtimeGroups.size())
+        return allDictionaries;
+    return runtimeGroups[index].dictionaries;
+}
+
+void MainWindow::restyleTranslateLine() {
+    ui.translateLine->style()->unpolish(ui.translateLine);
+    ui.translateLine->style()->polish(ui.translateLine);
+}
+
+void MainWindow::translateInputChanged(QString const& text) {
+    if (!statusBar()->currentMessage().isEmpty())
+        statusBar()->clearMessage();
+
+    QString const word = text.trimmed();
+    if (word.isEmpty()) {
+        wordFinder.cancel();
+        ui.wordList->clear();
+        ui.wordList->unsetCursor();
+        if (ui.translateLine->property("noResults").toBool()) {
+            ui.translateLine->setProperty("noResults", false);
+            restyleTranslateLine();
+        }
+        return;
+    }
+    ui.wordList->setCursor(Qt::WaitCursor);
+    wordFinder.prefixMatch(word, getActiveDicts());
+}
+
+void MainWindow::prefixMatchUpdated() {
+    updateMatchResults(false);
+}
+
+void MainWindow::prefixMatchFinished() {
+    updateMatchResults(true);
+}
+
+void MainWindow::updateMatchResults(bool finished) {
+    WordFinder::SearchResults const& results = wordFinder.getRankedResults();
+    QListWidget& list = *ui.wordList;
+
+    list.setUpdatesEnabled(false);
+    for (size_t i = 0; i < results.size(); ++i) {
+        QString const& word = results[i].first;
+        bool const speculative = results[i].second;
+        if (QListWidgetItem* const item = list.item(static_cast<int>(i))) {
+            if (item->text() != word)
+                item->setText(word);
+            QFont font = item->font();
+            if (font.italic() != speculative) {
+                font.setItalic(speculative);
+                item->setFont(font);
+            }
+        } else {
+            auto* const added = new QListWidgetItem(word, &list);
+            if (speculative) {
+                QFont font = added->font();
+                font.setItalic(true);
+                added->setFont(font);
+            }
+        }
+    }
+    while (static_cast<size_t>(list.count()) > results.size())
+        delete list.takeItem(list.count() - 1);
+    if (list.count()) {
+        list.scrollToItem(list.item(0), QAbstractItemView::PositionAtTop);
+        list.selectionModel()->clear();
+    }
+    list.setUpdatesEnabled(true);
+
+    if (!finished)
+        return;
+    list.unsetCursor();
+    bool const noResults = results.empty();
+    if (ui.translateLine->property("noResults").toBool() != noResults) {
+        ui.translateLine->setProperty("noResults", noResults);
+        restyleTranslateLine();
+    }
+    if (!wordFinder.getSearchError().isEmpty())
+        statusBar()->showMessage(tr("WARNING: %1").arg(wordFinder.getSearchError()));
+}
+
+void MainWindow::wordListSelectionChanged() {
+    QList<QListWidgetItem*> const selected = ui.wordList->selectedItems();
+    if (!selected.isEmpty())
+        showTranslationFor(selected.front()->text());
+}
+
+void MainWindow::showTranslationFor(QString const& word) {
+    navPronounceAction->setEnabled(false);
+    unsigned group = 0;
+    int const index = groupList.currentIndex();
+    if (index >= 0 && static_cast<size_t>(index) < runtimeGroups.size())
+        group = runtimeGroups[index].id;
+    currentView()->showDefinition(word, group, QString());
+    updatePronounceAvailability();
+}
+
+void MainWindow::translateInputFinished() {
+    QString const word = ui.translateLine->text();
+    if (word.isEmpty())
+        return;
+    if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+        addNewTab();
+    showTranslationFor(word);
+    if (ui.searchPane->isFloating())
+        activateWindow();
+    focusCurrentWebView();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    bool const ours = watched == ui.translateLine || watched == ui.wordList;
+    if (!ours)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress)
+        return false;
+
+    auto const* const key = static_cast<QKeyEvent*>(event);
+    QListWidget& list = *ui.wordList;
+    if (watched == ui.translateLine) {
+        if (key->matches(QKeySequence::MoveToNextLine) && list.count()) {
+            list.setFocus();
+            list.setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
+        return false;
+    }
+    if (key->matches(QKeySequence::MoveToPreviousLine) && list.currentRow() == 0) {
+        list.setCurrentRow(0, QItemSelectionModel::Clear);
+        ui.translateLine->setFocus();
+        return true;
+    }
+    if (key->matches(QKeySequence::InsertParagraphSeparator) && !list.selectedItems().isEmpty()) {
+        if (ui.searchPane->isFloating())
+            activateWindow();
+        focusCurrentWebView();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::focusTranslateLine() {
+    if (ui.tabWidget->count() && currentView()->closeSearch())
+        return;
+    if (ui.searchPane->isFloating())
+        ui.searchPane->activateWindow();
+    ui.translateLine->setFocus();
+    ui.translateLine->selectAll();
+}
+
+void MainWindow::typingEvent(QString const& text) {
+    if (text == QLatin1String("\n") || text == QLatin1String("\r")) {
+        focusTranslateLine();
+        return;
+    }
+    if (ui.searchPane->isFloating())
+        ui.searchPane->activateWindow();
+    ui.translateLine->setText(text);
+    ui.translateLine->setFocus();
+    ui.translateLine->setCursorPosition(static_cast<int>(text.size()));
+}
+
+void MainWindow::currentGroupChanged(int) {
+    cfg.lastMainGroupId = groupList.getCurrentGroup();
+    translateInputChanged(ui.translateLine->text());
+}
+
+// Tabs and article actions
+
+ArticleView* MainWindow::currentView() const {
+    return qobject_cast<ArticleView*>(ui.tabWidget->currentWidget());
+}
+
+QWebEngineView* MainWindow::currentWebView() const {
+    ArticleView* const view = currentView();
+    return view ? view->findChild<QWebEngineView*>(QStringLiteral("definition")) : nullptr;
+}
+
+ArticleView* MainWindow::createNewTab(bool switchToIt, QString const& name) {
+    auto* const view = new ArticleView(this, articleNetworkManager, allDictionaries, runtimeGroups,
+                                       false, cfg, &groupList);
+    connect(view, &ArticleView::titleChanged, this, &MainWindow::titleChanged);
+    connect(view, &ArticleView::iconChanged, this, &MainWindow::iconChanged);
+    connect(view, &ArticleView::pageLoaded, this, &MainWindow::pageLoaded);
+    connect(view, &ArticleView::openLinkInNewTab, this, &MainWindow::openLinkInNewTab);
+    connect(view, &ArticleView::showDefinitionInNewTab, this, &MainWindow::showDefinitionInNewTab);
+    connect(view, &ArticleView::typingEvent, this, &MainWindow::typingEvent);
+
+    int const index = cfg.preferences.newTabsOpenAfterCurrentOne ? ui.tabWidget->currentIndex() + 1
+                                                                 : ui.tabWidget->count();
+    ui.tabWidget->insertTab(index, view, tabText(name));
+    if (switchToIt)
+        ui.tabWidget->setCurrentIndex(index);
+    view->setZoomFactor(cfg.preferences.zoomFactor);
+    return view;
+}
+
+void MainWindow::addNewTab() {
+    createNewTab(true, tr("(untitled)"));
+}
+
+void MainWindow::showDefinitionInNewTab(QString const& word, unsigned group,
+                                        QString const& fromArticle) {
+    createNewTab(!cfg.preferences.newTabsOpenInBackground, word)
+        ->showDefinition(word, group, fromArticle);
+}
+
+void MainWindow::openLinkInNewTab(QUrl const& url, QUrl const& referrer,
+                                  QString const& fromArticle) {
+    createNewTab(!cfg.preferences.newTabsOpenInBackground, QString())
+        ->openLink(url, referrer, fromArticle);
+}
+
+void MainWindow::titleChanged(ArticleView* view, QString const& title) {
+    int const index = ui.tabWidget->indexOf(view);
+    if (index != -1)
+        ui.tabWidget->setTabText(index, tabText(title));
+}
+
+void MainWindow::iconChanged(ArticleView* view, QIcon const& icon) {
+    int const index = ui.tabWidget->indexOf(view);
+    if (index != -1)
+        ui.tabWidget->setTabIcon(index, runtimeGroups.size() > 1 ? icon : QIcon());
+}
+
+void MainWindow::tabCloseRequested(int index) {
+    if (ui.tabWidget->count() < 2)
+        return;
+    QWidget* const page = ui.tabWidget->widget(index);
+    ui.tabWidget->removeTab(index);
+    delete page;
+}
+
+void MainWindow::closeCurrentTab() {
+    tabCloseRequested(ui.tabWidget->currentIndex());
+}
+
+void MainWindow::switchToNextTab() {
+    int const count = ui.tabWidget->count();
+    if (count < 2)
+        return;
+    ui.tabWidget->setCurrentIndex((ui.tabWidget->currentIndex() + 1) % count);
+}
+
+void MainWindow::switchToPrevTab() {
+    int const count = ui.tabWidget->count();
+    if (count < 2)
+        return;
+    int const current = ui.tabWidget->currentIndex();
+    ui.tabWidget->setCurrentIndex(current == 0 ? count - 1 : current - 1);
+}
+
+void MainWindow::tabSwitched(int) {
+    updatePronounceAvailability();
+}
+
+void MainWindow::updatePronounceAvailability() {
+    ArticleView* const view = currentView();
+    navPronounceAction->setEnabled(view && view->hasSound());
+}
+
+void MainWindow::pronounce(ArticleView* view) {
+    if (!view)
+        view = currentView();
+    if (view)
+        view->playSound();
+}
+
+void MainWindow::pronounce() {
+    pronounce(nullptr);
+}
+
+void MainWindow::pageLoaded(ArticleView* view) {
+    updatePronounceAvailability();
+    if (cfg.preferences.pronounceOnLoadMain)
+        pronounce(view);
+}
+
+void MainWindow::focusCurrentWebView() {
+    if (QWebEngineView* const webView = currentWebView())
+        webView->setFocus();
+}
+
+void MainWindow::backClicked() {
+    std::printf("Back\n");
+    std::fflush(stdout);
+    if (QWebEngineView* const webView = currentWebView())
+        webView->back();
+}
+
+void MainWindow::forwardClicked() {
+    std::printf("Forward\n");
+    std::fflush(stdout);
+    if (QWebEngineView* const webView = currentWebView())
+        webView->forward();
+}
+
+QPrinter& MainWindow::getPrinter() {
+    if (!printer)
+        printer.emplace(QPrinter::ScreenResolution);
+    return *printer;
+}
+
+void MainWindow::on_print_activated() {
+    QPrinter& printer = getPrinter();
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("Print Article"));
+    if (dialog.exec() == QDialog::Accepted)
+        currentView()->print(&printer);
+}
+
+void MainWindow::on_printPreview_activated() {
+    QPrintPreviewDialog dialog(&getPrinter(), this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            &MainWindow::printPreviewPaintRequested);
+    dialog.exec();
+}
+
+void MainWindow::printPreviewPaintRequested(QPrinter* target) {
+    // The preview shows what has been painted when this returns, and the web
+    // engine prints in the background.
+    ArticleView* const view = currentView();
+    QEventLoop printed;
+    connect(view, &ArticleView::printFinished, &printed, &QEventLoop::quit);
+    view->print(target);
+    printed.exec();
+}
+
+void MainWindow::on_pageSetup_activated() {
+    QPrinter& printer = getPrinter();
+    if (printer.isValid()) {
+        QPageSetupDialog dialog(&printer, this);
+        dialog.exec();
+    } else {
+        QMessageBox::critical(this, tr("Page Setup"),
+                              tr("No printer is available. Please install one first."),
+                              QMessageBox::Ok);
+    }
+}
+
+void MainWindow::on_saveArticle_activated() {
+    ArticleView* const view = currentView();
+    QFileDialog dialog(this, tr("Save Article As"), QString(), tr("Html files (*.html *.htm)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("html"));
+    dialog.selectFile(view->getTitle() + QStringLiteral(".html"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return;
+    QString const fileName = dialog.selectedFiles().front();
+    QPointer<MainWindow> const window(this);
+    view->toHtml([window, fileName](QString const& html) {
+        if (window)
+            window->saveArticleTo(fileName, html);
+    });
+}
+
+void MainWindow::saveArticleTo(QString const& fileName, QString const& html) {
+    QByteArray const bytes = html.toUtf8();
+    QString error;
+    // A device or a pipe is written to as it is: a save file would put a
+    // plain file in its place.
+    QFileInfo const target(fileName);
+    if (target.exists() && !target.isFile()) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size() || !file.flush())
+            error = file.errorString();
+    } else {
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            error = file.errorString();
+    }
+    if (!error.isEmpty())
+        QMessageBox::critical(this, tr("Error"), tr("Can't save article: %1").arg(error),
+                              QMessageBox::Ok);
+}
+
+void MainWindow::applyZoomFactor() {
+    double& factor = cfg.preferences.zoomFactor;
+    if (factor >= maximumZoom)
+        factor = maximumZoom;
+    else if (factor <= minimumZoom)
+        factor = minimumZoom;
+    zoomInAction->setEnabled(factor < maximumZoom);
+    zoomOutAction->setEnabled(factor > minimumZoom);
+    zoomBaseAction->setEnabled(factor != 1.0);
+    for (int i = 0; i < ui.tabWidget->count(); ++i)
+        if (auto* const view = qobject_cast<ArticleView*>(ui.tabWidget->widget(i)))
+            view->setZoomFactor(factor);
+}
+
+void MainWindow::zoomin() {
+    cfg.preferences.zoomFactor += zoomStep;
+    applyZoomFactor();
+}
+
+void MainWindow::zoomout() {
+    cfg.preferences.zoomFactor -= zoomStep;
+    applyZoomFactor();
+}
+
+void MainWindow::unzoom() {
+    cfg.preferences.zoomFactor = 1.0;
+    applyZoomFactor();
+}
+
+// Dictionaries and groups
+
+void MainWindow::makeDictionaries() {
+    wordFinder.clear();
+    loadDictionaries(this, isVisible(), cfg, allDictionaries, dictionaryNetworkManager, false);
+    updateStatusLine();
+    updateGroupList();
+}
+
+void MainWindow::updateGroupList() {
+    bool const haveGroups = !cfg.groups.empty();
+    groupList.setVisible(haveGroups);
+    groupLabel.setText(haveGroups ? tr("Look up in:") : tr("Look up:"));
+
+    // Refilling neither searches again nor changes the remembered group.
+    disconnect(&groupList, &QComboBox::currentIndexChanged, this, &MainWindow::currentGroupChanged);
+
+    runtimeGroups.clear();
+    Instances::Group all(cfg.dictionaryOrder, allDictionaries);
+    all.id = Instances::allGroupId;
+    all.name = tr("All");
+    all.icon = QStringLiteral("folder.png");
+    Instances::complementDictionaryOrder(
+        all, Instances::Group(cfg.inactiveDictionaries, allDictionaries), allDictionaries);
+    runtimeGroups.push_back(std::move(all));
+    for (Config::Group const& group : cfg.groups)
+        runtimeGroups.emplace_back(group, allDictionaries);
+
+    Instances::updateNames(cfg, allDictionaries);
+
+    groupList.fill(runtimeGroups);
+    groupList.setCurrentGroup(cfg.lastMainGroupId);
+
+    connect(&groupList, &QComboBox::currentIndexChanged, this, &MainWindow::currentGroupChanged);
+}
+
+void MainWindow::on_rescanFiles_activated() {
+    wordFinder.clear();
+    runtimeGroups.clear();
+    loadDictionaries(this, true, cfg, allDictionaries, dictionaryNetworkManager, true);
+    updateStatusLine();
+    updateGroupList();
+}

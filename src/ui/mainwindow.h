@@ -1,0 +1,162 @@
+#pragma once
+// The program's main window and the owner of everything that lives for the
+// whole run besides the configuration: the loaded dictionaries, the runtime
+// groups, the page maker, the two network managers, the word finder of the
+// input line, the printer and the article tabs.
+//
+// The search pane on the left holds the input line and the ranked word list;
+// every change of the input searches the selected group, and choosing a word
+// shows its page in the current tab. Every tab is an ArticleView, and at
+// least one exists once the constructor has returned.
+//
+// GUI thread only. `cfg` is main's record: the window reads and writes it in
+// place and saves it when it is destroyed. Members are made in declaration
+// order and released in the reverse order.
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QPrinter>
+#include <QToolButton>
+
+#include <optional>
+#include <vector>
+
+#include "config/config.h"
+#include "dictionary/dictionary.h"
+#include "dictionary/sptr.h"
+#include "engine/article_maker.h"
+#include "engine/article_netmgr.h"
+#include "engine/instances.h"
+#include "engine/wordfinder.h"
+#include "ui/articleview.h"
+#include "ui/groupcombobox.h"
+#include "ui_mainwindow.h"
+
+class QListWidgetItem;
+class QSystemTrayIcon;
+class QToolBar;
+class QWebEngineView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Builds the window, loads the dictionaries and shows the welcome page;
+    // shows the window unless it starts in the tray.
+    explicit MainWindow(Config::Class& cfg);
+    // Stores the window's geometry and state and saves the configuration.
+    ~MainWindow() override;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override;
+
+private slots:
+    // Search pane and word list.
+    void translateInputChanged(QString const& text);
+    void translateInputFinished();
+    void wordListSelectionChanged();
+    void prefixMatchUpdated();
+    void prefixMatchFinished();
+    void showTranslationFor(QString const& word);
+    void focusTranslateLine();
+    void typingEvent(QString const& text);
+    void currentGroupChanged(int index);
+
+    // Tabs and article actions.
+    void addNewTab();
+    ArticleView* createNewTab(bool switchToIt, QString const& name);
+    void tabCloseRequested(int index);
+    void closeCurrentTab();
+    void switchToNextTab();
+    void switchToPrevTab();
+    void tabSwitched(int index);
+    void titleChanged(ArticleView*, QString const& title);
+    void iconChanged(ArticleView*, QIcon const& icon);
+    void pageLoaded(ArticleView*);
+    void openLinkInNewTab(QUrl const& url, QUrl const& referrer, QString const& fromArticle);
+    void showDefinitionInNewTab(QString const& word, unsigned group, QString const& fromArticle);
+    void backClicked();
+    void forwardClicked();
+    void pronounce(ArticleView* view);
+    void pronounce();
+    void zoomin();
+    void zoomout();
+    void unzoom();
+    void printPreviewPaintRequested(QPrinter*);
+
+private:
+    // The File menu's actions, connected to the actions of the same names.
+    void on_print_activated();
+    void on_printPreview_activated();
+    void on_pageSetup_activated();
+    void on_saveArticle_activated();
+    void on_rescanFiles_activated();
+
+    void applyQtStyleSheet(QString const& displayStyle);
+    void applyProxySettings();
+    void updateStatusLine();
+
+    std::vector<sptr<Dictionary::Class>> const& getActiveDicts();
+    void updateMatchResults(bool finished);
+    // Makes a changed `noResults` of the input line take effect.
+    void restyleTranslateLine();
+
+    QPrinter& getPrinter();
+    ArticleView* currentView() const;
+    // The current tab's web view, `definition`.
+    QWebEngineView* currentWebView() const;
+    void focusCurrentWebView();
+    void updatePronounceAvailability();
+    void applyZoomFactor();
+    void saveArticleTo(QString const& fileName, QString const& html);
+
+    void makeDictionaries();
+    void updateGroupList();
+
+    // Whether the window stays hidden at start-up, living only in the tray.
+    bool startsInTray() const;
+
+    QSystemTrayIcon* trayIcon = nullptr;
+    Ui_MainWindow ui;
+    QWidget groupBar;
+    QHBoxLayout groupBarLayout;
+    QLabel groupLabel;
+    GroupComboBox groupList;
+    QAction focusTranslateLineAction;
+    QAction addTabAction;
+    QAction closeCurrentTabAction;
+    QAction switchToNextTabAction;
+    QAction switchToPrevTabAction;
+    QToolBar* navToolbar = nullptr;
+    QAction* navBackAction = nullptr;
+    QAction* navForwardAction = nullptr;
+    QAction* navPronounceAction = nullptr;
+    QAction* scanEnableAction = nullptr;
+    QAction* zoomInAction = nullptr;
+    QAction* zoomOutAction = nullptr;
+    QAction* zoomBaseAction = nullptr;
+    QMenu trayIconMenu;
+    QToolButton addTabButton;
+    Config::Class& cfg;
+    std::vector<sptr<Dictionary::Class>> allDictionaries;
+    Instances::Groups runtimeGroups;
+    ArticleMaker articleMaker;
+    ArticleNetworkAccessManager articleNetworkManager;
+    // The web profile of every article view, the popup's included, is a child
+    // of the manager and answers through it: it must go after the last view
+    // and before the manager, or a late request of a page reaches a manager
+    // that is half destroyed.
+    struct ViewProfileRelease {
+        ArticleNetworkAccessManager& manager;
+        ~ViewProfileRelease();
+    } viewProfileRelease;
+    QNetworkAccessManager dictionaryNetworkManager;
+    WordFinder wordFinder;
+    // Made on first use: asking the print system for its printers at
+    // start-up would delay the window.
+    std::optional<QPrinter> printer;
+};

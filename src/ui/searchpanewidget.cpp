@@ -1,0 +1,3 @@
+#include "ui/searchpanewidget.h"
+
+SearchPaneWidget::~SearchPaneWidget() = default;

@@ -1,0 +1,246 @@
+// The lexmora program itself, started as a person starts it, on the X
+// display of the test: the pid file of the running copy, a second copy that
+// stops, the first window, a word typed and saved through F2, and the quit.
+
+#include "pidfile.h"
+#include "windowfixture.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <memory>
+
+using namespace WindowTest;
+
+namespace {
+
+QByteArray fileBytes(QString const& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What xdotool prints, trimmed; empty when it fails.
+QString xdotoolOutput(QStringList const& arguments) {
+    QProcess process;
+    process.start("xdotool", arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The id of the visible window titled exactly `title`; 0 after the timeout.
+quintptr findWindow(QString const& title, int timeout = patience) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeout) {
+        QString const found =
+            xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"});
+        if (!found.isEmpty())
+            return found.split('\n').first().toULongLong();
+        QTest::qWait(100);
+    }
+    return 0;
+}
+
+QSize windowSize(quintptr window) {
+    QRegularExpressionMatch const match =
+        QRegularExpression("Geometry: (\\d+)x(\\d+)")
+            .match(xdotoolOutput({"getwindowgeometry", QString::number(window)}));
+    return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+}
+
+} // namespace
+
+class tst_Program : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home;
+    QTemporaryDir work; // the program's working folder, where F2 saves
+    QTemporaryDir dictionaries;
+    std::unique_ptr<QProcess> program;
+    quintptr window = 0;
+
+    QString pidPath() const { return home.filePath(".lexmora/pid"); }
+    QProcessEnvironment environment() const;
+    void start();
+    void quit();
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void runningCopyHoldsItsIdInThePidFile();
+    void secondCopyStopsAndLeavesThePidFile();
+    void firstWindowIsTitledAndSizedByTheForm();
+    void typedWordIsShownAndSavedUnderItsName();
+    void quitRemovesThePidFileAndKeepsTheLayout();
+    void staleIdsDoNotStopTheStart_data();
+    void staleIdsDoNotStopTheStart();
+    void interfaceLanguageComesFromTheBuiltCatalogue();
+};
+
+QProcessEnvironment tst_Program::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    return environment;
+}
+
+void tst_Program::start() {
+    program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment());
+    program->setWorkingDirectory(work.path());
+    program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program->start(LEXMORA_EXECUTABLE, {});
+    QVERIFY(program->waitForStarted());
+    window = findWindow("Lexmora");
+    QVERIFY2(window, "no Lexmora window");
+}
+
+void tst_Program::quit() {
+    QVERIFY(keys(window, {"ctrl+q"}));
+    QVERIFY(program->waitForFinished(patience));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    program.reset();
+}
+
+void tst_Program::initTestCase() {
+    QVERIFY(home.isValid() && work.isValid() && dictionaries.isValid());
+    QVERIFY(makeDictd(dictionaries.filePath("english"), "english", englishArticles()));
+    // The configuration of the program's HOME, written as the program
+    // writes it.
+    qputenv("HOME", QFile::encodeName(home.path()));
+    Config::save(configFor({dictionaries.path()}));
+}
+
+void tst_Program::cleanup() {
+    if (program) {
+        program->kill();
+        program->waitForFinished();
+        program.reset();
+    }
+}
+
+void tst_Program::runningCopyHoldsItsIdInThePidFile() {
+    start();
+    QCOMPARE(fileBytes(pidPath()), TestPid::pidFileBytes(program->processId()));
+    quit();
+}
+
+void tst_Program::secondCopyStopsAndLeavesThePidFile() {
+    start();
+    QByteArray const pid = fileBytes(pidPath());
+
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(LEXMORA_EXECUTABLE, {});
+    QVERIFY(second.waitForFinished(patience));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(second.readAllStandardOutput(), QByteArray("Another Lexmora copy started already.\n"));
+    QCOMPARE(fileBytes(pidPath()), pid);
+    quit();
+}
+
+void tst_Program::firstWindowIsTitledAndSizedByTheForm() {
+    // A configuration that holds no window layout yet.
+    Config::save(configFor({dictionaries.path()}));
+    start();
+    QCOMPARE(windowSize(window), QSize(653, 538));
+    QVERIFY(TestSupport::screenshot(window, QDir::temp().filePath("lexmora-first-window.png")));
+    quit();
+}
+
+void tst_Program::typedWordIsShownAndSavedUnderItsName() {
+    start();
+    // The first ranked word shows at Down; F2 proposes the page's title as
+    // the file name, and Return takes it.
+    // Nothing outside the program shows when the list and the page are
+    // ready: time enough for both, also in the sanitizer build.
+    QVERIFY(typeText(window, "hous"));
+    QTest::qWait(2000);
+    QVERIFY(keys(window, {"Down"}));
+    QTest::qWait(2000);
+    QVERIFY(keys(window, {"F2"}));
+    quintptr const dialog = findWindow("Save Article As");
+    QVERIFY(dialog);
+    QVERIFY(TestSupport::screenshot(dialog, QDir::temp().filePath("lexmora-save-dialog.png")));
+    QVERIFY(keys(dialog, {"Return"}));
+
+    QString const saved = QDir(work.path()).filePath("house.html");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(saved).contains("A building for people to live in."),
+                             patience);
+    QVERIFY(TestSupport::screenshot(window, QDir::temp().filePath("lexmora-typed.png")));
+    quit();
+}
+
+void tst_Program::quitRemovesThePidFileAndKeepsTheLayout() {
+    start();
+    QVERIFY(QFile::exists(pidPath()));
+    QVERIFY(TestSupport::xdotool({"windowsize", "--sync", QString::number(window), "800", "600"}));
+    QTRY_COMPARE_WITH_TIMEOUT(windowSize(window), QSize(800, 600), patience);
+    quit();
+    QVERIFY(!QFile::exists(pidPath()));
+    QVERIFY(!Config::load().mainWindowGeometry.isEmpty());
+
+    start();
+    QCOMPARE(windowSize(window), QSize(800, 600));
+    quit();
+}
+
+void tst_Program::staleIdsDoNotStopTheStart_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("an ended process") << "ended";
+    QTest::newRow("another program") << "other";
+}
+
+void tst_Program::staleIdsDoNotStopTheStart() {
+    QFETCH(QString, kind);
+
+    QProcess other;
+    QByteArray stale;
+    if (kind == "ended") {
+        other.start("/bin/true", {});
+        QVERIFY(other.waitForStarted());
+        stale = TestPid::pidFileBytes(other.processId());
+        QVERIFY(other.waitForFinished());
+    } else if (kind == "other") {
+        // A copy that did not end normally left its id, which the system
+        // has since given to some other program.
+        other.start("/bin/sleep", {"60"});
+        QVERIFY(other.waitForStarted());
+        stale = TestPid::pidFileBytes(other.processId());
+    }
+    QFile file(pidPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(stale);
+    file.close();
+
+    start();
+    QCOMPARE(fileBytes(pidPath()), TestPid::pidFileBytes(program->processId()));
+    quit();
+    if (kind == "other") {
+        other.kill();
+        other.waitForFinished();
+    }
+}
+
+void tst_Program::interfaceLanguageComesFromTheBuiltCatalogue() {
+    // The catalogue lies in the locale folder beside the built program.
+    Config::Class cfg = configFor({dictionaries.path()});
+    cfg.preferences.interfaceLanguage = "ru_RU";
+    Config::save(cfg);
+    start();
+    QVERIFY(keys(window, {"F2"}));
+    quintptr const dialog = findWindow("Сохранить статью как");
+    QVERIFY2(dialog, "no translated save dialog");
+    QVERIFY(keys(dialog, {"Escape"}));
+    QVERIFY(TestSupport::screenshot(window, QDir::temp().filePath("lexmora-russian.png")));
+    quit();
+    Config::save(configFor({dictionaries.path()}));
+}
+
+QTEST_MAIN(tst_Program)
+#include "tst_program.moc"
