@@ -1143,7 +1143,7 @@
     </message>
     <message>
         <source>&amp;Quit</source>
-        <translation>В&amp;ыход</translation>
+        <translation>&amp;Выход</translation>
     </message>
     <message>
         <source>Quit from application</source>
@@ -1159,7 +1159,7 @@
     </message>
     <message>
         <source>&amp;Close To Tray</source>
-        <translation>&amp;Свернуть в трей</translation>
+        <translation>Свернуть в &amp;трей</translation>
     </message>
     <message>
         <source>Minimizes the window to tray</source>
@@ -1191,7 +1191,7 @@
     </message>
     <message>
         <source>Page Set&amp;up</source>
-        <translation>&amp;Параметры страницы</translation>
+        <translation>Пара&amp;метры страницы</translation>
     </message>
     <message>
         <source>Print Preview</source>
