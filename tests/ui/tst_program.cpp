@@ -1,6 +1,7 @@
 // The lexmora program itself, started as a person starts it, on the X
 // display of the test: the pid file of the running copy, a second copy that
-// stops, the first window, a word typed and saved through F2, and the quit.
+// stops, the first window, a word typed and saved through F2, and the quit;
+// in Russian, from the build and from an installed copy.
 
 #include "pidfile.h"
 #include "windowfixture.h"
@@ -99,7 +100,7 @@ class tst_Program : public QObject {
 
     QString pidPath() const { return home.filePath(".lexmora/pid"); }
     QProcessEnvironment environment() const;
-    void start();
+    void start(QString const& executable = LEXMORA_EXECUTABLE);
     void quit();
 
 private slots:
@@ -115,6 +116,7 @@ private slots:
     void staleIdsDoNotStopTheStart();
     void interfaceLanguageComesFromTheBuiltCatalogue();
     void russianMenuTitlesOpenAtTheirRussianLetters();
+    void installedProgramFindsItsCatalogue();
 };
 
 QProcessEnvironment tst_Program::environment() const {
@@ -123,12 +125,12 @@ QProcessEnvironment tst_Program::environment() const {
     return environment;
 }
 
-void tst_Program::start() {
+void tst_Program::start(QString const& executable) {
     program = std::make_unique<QProcess>();
     program->setProcessEnvironment(environment());
     program->setWorkingDirectory(work.path());
     program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program->start(LEXMORA_EXECUTABLE, {});
+    program->start(executable, {});
     QVERIFY(program->waitForStarted());
     window = findWindow("Lexmora");
     QVERIFY2(window, "no Lexmora window");
@@ -310,6 +312,35 @@ void tst_Program::russianMenuTitlesOpenAtTheirRussianLetters() {
     QVERIFY(keys(window, {"Escape", "alt+f"}));
     QTest::qWait(1000);
     QVERIFY(openMenus(window).isEmpty());
+    quit();
+    Config::save(configFor({dictionaries.path()}));
+}
+
+void tst_Program::installedProgramFindsItsCatalogue() {
+    // The build installed into a prefix of its own: the program in bin/, its
+    // catalogues in share/lexmora/locale, none beside the program.
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(LEXMORA_CMAKE, {"--install", LEXMORA_BUILD_DIR, "--prefix", prefix.path()});
+    QVERIFY(install.waitForFinished(patience));
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+             install.readAll().constData());
+    QString const executable = prefix.filePath("bin/lexmora");
+    QVERIFY(QFile::exists(executable));
+    QVERIFY(QFile::exists(prefix.filePath("share/lexmora/locale/ru_RU.qm")));
+    QVERIFY(!QFile::exists(prefix.filePath("bin/locale")));
+
+    Config::Class cfg = configFor({dictionaries.path()});
+    cfg.preferences.interfaceLanguage = "ru_RU";
+    Config::save(cfg);
+    start(executable);
+    quintptr const menu = openMenuAt(window, "Cyrillic_ef");
+    QVERIFY2(menu, "no menu at Alt+Ф");
+    QVERIFY(TestSupport::screenshot(menu, QDir::temp().filePath("lexmora-installed-menu.png")));
+    QVERIFY(keys(window, {"Escape"}));
+    QTRY_VERIFY_WITH_TIMEOUT(openMenus(window).isEmpty(), patience);
     quit();
     Config::save(configFor({dictionaries.path()}));
 }
