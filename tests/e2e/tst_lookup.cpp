@@ -185,13 +185,20 @@ void tst_Lookup::typedWordShowsRankedWordsAndEveryFormat() {
 
     // The next ranked word extends the typed one.
     QVERIFY(program->keys({"Down"}));
-    Program::SavedPage const second = program->savePage();
+    Program::SavedPage const second = program->savePageWhen([](Program::SavedPage const& page) {
+        return !page.title.isEmpty() && page.title.compare("table", Qt::CaseInsensitive) != 0;
+    });
     QVERIFY2(second.title.startsWith("table", Qt::CaseInsensitive) &&
                  second.title.compare("table", Qt::CaseInsensitive) != 0,
              qPrintable(second.title));
     QVERIFY(program->keys({"Up", "Up"}));
     QVERIFY(program->keys({"Down"}));
-    QCOMPARE(program->savePage().title, QString("table"));
+    QCOMPARE(program
+                 ->savePageWhen([](Program::SavedPage const& page) {
+                     return page.title == "table" && page.html.contains("table.png");
+                 })
+                 .title,
+             QString("table"));
 }
 
 void tst_Lookup::pronounceKeyPlaysTheArticleSound() {
@@ -209,7 +216,10 @@ void tst_Lookup::pronounceKeyPlaysTheArticleSound() {
 void tst_Lookup::linkInAnArticleShowsTheLinkedWord() {
     QVERIFY(!picture.isEmpty());
     // The link of the DSL article is the first blue text below its picture.
-    QImage const shot = program->shot(QDir::temp().filePath("lexmora-e2e-before-link.png"));
+    QImage const shot = program->shotWhen(QDir::temp().filePath("lexmora-e2e-before-link.png"),
+                                          [&](QImage const& image) {
+                                              return areaOf(image, pictureColour) == picture;
+                                          });
     std::optional<QPoint> const link =
         firstLinkPixel(shot, QRect(picture.left(), picture.bottom() + 1, shot.width(), 100));
     QVERIFY2(link, "no link below the picture");
