@@ -272,15 +272,17 @@ public:
     // The page of the current tab, saved with F2 under the name the save
     // dialog proposes (the page's title) in the program's folder. The file
     // is moved to the temporary folder as lexmora-e2e-page-NAME for whoever
-    // reads the test's results. Empty title on failure; an error box the
-    // save raises is closed.
+    // reads the test's results. Empty title on failure and for a page still
+    // loading, which has no title yet (the dialog then proposes the hidden
+    // name ".html"); an error box the save raises is closed.
     struct SavedPage {
         QString title;
         QString html;
     };
     SavedPage savePage() const {
         QDir const work(home.workDir());
-        for (QString const& old : work.entryList({"*.html"}, QDir::Files))
+        QDir::Filters const files = QDir::Files | QDir::Hidden;
+        for (QString const& old : work.entryList({"*.html"}, files))
             QFile::remove(work.filePath(old));
         if (!keys({"F2"}))
             return {};
@@ -295,7 +297,7 @@ public:
                     keys({"Return"}, error);
                     return true;
                 }
-                QStringList const saved = work.entryList({"*.html"}, QDir::Files);
+                QStringList const saved = work.entryList({"*.html"}, files);
                 if (saved.isEmpty())
                     return false;
                 page.title = QFileInfo(saved.first()).completeBaseName();
