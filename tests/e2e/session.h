@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QList>
 #include <QMap>
 #include <QPoint>
 #include <QProcess>
@@ -41,6 +42,44 @@ constexpr int step = 30000;
 inline QByteArray fileBytes(QString const& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes `text` the X selection `selection` ("primary": text selected with
+// the mouse in some window; "clipboard": text copied) as another program
+// owning it would, through xclip, which serves it until someone else takes
+// the selection over.
+inline bool setSelection(QString const& selection, QString const& text) {
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", selection});
+    if (!xclip.waitForStarted(30000))
+        return false;
+    xclip.write(text.toUtf8());
+    xclip.closeWriteChannel();
+    return xclip.waitForFinished(30000) && xclip.exitStatus() == QProcess::NormalExit &&
+           xclip.exitCode() == 0;
+}
+
+// Moves the pointer to a point of the screen.
+inline bool movePointer(QPoint const& point) {
+    return TestSupport::xdotool(
+        {"mousemove", QString::number(point.x()), QString::number(point.y())});
+}
+
+// Where a window is on the screen and how big it is, as xdotool tells;
+// empty when it cannot tell.
+inline QRect geometryOf(quintptr window) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+    if (!xdotool.waitForFinished(30000) || xdotool.exitCode() != 0)
+        return {};
+    QMap<QString, int> values;
+    for (QString const& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n')) {
+        qsizetype const equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1).toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                 values.value("HEIGHT"));
 }
 
 inline bool writeFile(QString const& path, QByteArray const& bytes) {
@@ -215,6 +254,17 @@ public:
         return found.isEmpty() ? 0 : found.split('\n').first().toULongLong();
     }
 
+    // The visible windows of this run other than its main window.
+    QList<quintptr> otherWindows() const {
+        QList<quintptr> windows;
+        QString const found = outputOf("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                                   QString::number(pid()), "--name", ".*"});
+        for (QString const& id : found.split('\n', Qt::SkipEmptyParts))
+            if (id.toULongLong() != mainWindow)
+                windows.append(id.toULongLong());
+        return windows;
+    }
+
     // Waits for a window of this run with that title to show.
     quintptr waitForWindow(QString const& title) const {
         quintptr found = 0;
@@ -242,19 +292,27 @@ public:
                                      "click", "1"});
     }
 
-    // A picture of the main window, kept at `path` (a temporary folder's).
-    QImage shot(QString const& path) const {
-        if (!TestSupport::screenshot(mainWindow, path))
+    // A click with the left button at a point of a window of the run.
+    bool clickAt(quintptr window, QPoint const& point) const {
+        return TestSupport::xdotool({"mousemove", "--window", QString::number(window),
+                                     QString::number(point.x()), QString::number(point.y()),
+                                     "click", "1"});
+    }
+
+    // A picture of the main window (or `window`), kept at `path`.
+    QImage shot(QString const& path, quintptr window = 0) const {
+        if (!TestSupport::screenshot(window ? window : mainWindow, path))
             return {};
         return QImage(path);
     }
 
-    // Pictures of the main window taken until one shows what `shows` looks
-    // for; that one, or the last one taken.
-    QImage shotWhen(QString const& path, std::function<bool(QImage const&)> const& shows) const {
+    // Pictures of the main window (or `window`) taken until one shows what
+    // `shows` looks for; that one, or the last one taken.
+    QImage shotWhen(QString const& path, std::function<bool(QImage const&)> const& shows,
+                    quintptr window = 0) const {
         QImage image;
         waitUntil([&] {
-            image = shot(path);
+            image = shot(path, window);
             return !image.isNull() && shows(image);
         });
         return image;

@@ -7,11 +7,9 @@
 // link in an article shows the linked word; a misspelt word shows the
 // spelling suggestions; a second start takes every index as it is.
 
-#include "session.h"
+#include "fixtures.h"
 
 #include "config/config.h"
-
-#include <QBuffer>
 
 using namespace EndToEnd;
 
@@ -24,16 +22,6 @@ char const hunspellFolder[] = "/usr/share/hunspell";
 
 // The picture's colour, which nothing else in the window has.
 QColor const pictureColour(255, 0, 255);
-
-QByteArray pictureBytes() {
-    QImage picture(120, 80, QImage::Format_RGB32);
-    picture.fill(pictureColour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A tenth of a second of silence as 8 kHz, 8-bit mono WAV.
 QByteArray soundBytes() {
@@ -113,7 +101,7 @@ void tst_Lookup::initTestCase() {
 
     QString const dsl = files.filePath("pictures/lexmora.dsl");
     QVERIFY(writeFile(dsl, dslBytes()));
-    QVERIFY(writeFile(dsl + ".files/table.png", pictureBytes()));
+    QVERIFY(writeFile(dsl + ".files/table.png", pictureBytes(pictureColour)));
     QVERIFY(writeFile(dsl + ".files/table.wav", soundBytes()));
     QString const player = files.filePath("player");
     QVERIFY(writeFile(player, playerScript(played())));
@@ -178,10 +166,10 @@ void tst_Lookup::typedWordShowsRankedWordsAndEveryFormat() {
     // The picture is drawn on the page.
     QImage const shot =
         program->shotWhen(QDir::temp().filePath("lexmora-e2e-table.png"), [](QImage const& image) {
-            return areaOf(image, pictureColour).size() == QSize(120, 80);
+            return areaOf(image, pictureColour).size() == pictureSize;
         });
     picture = areaOf(shot, pictureColour);
-    QCOMPARE(picture.size(), QSize(120, 80));
+    QCOMPARE(picture.size(), pictureSize);
 
     // The next ranked word extends the typed one.
     QVERIFY(program->keys({"Down"}));

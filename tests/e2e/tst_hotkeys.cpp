@@ -1,0 +1,120 @@
+// The two global hotkeys with their default keys, as the Hotkeys tab of
+// the preferences shows them: holding Ctrl and pressing F11 twice hides the
+// active main window and, pressed again, brings it back; holding Ctrl and
+// pressing C twice shows the clipboard's word in the scan popup, whether
+// or not scanning of selections is on.
+
+#include "fixtures.h"
+
+#include "config/config.h"
+
+#include <QKeySequence>
+
+using namespace EndToEnd;
+
+namespace {
+
+QColor const helloColour(250, 17, 199);
+
+// Presses a two-stroke hotkey: `modifier` held down while `key` is pressed
+// twice.
+bool pressHotkey(QString const& modifier, QString const& key) {
+    return TestSupport::xdotool({"keydown", "--delay", "60", modifier, "key", "--delay", "60", key,
+                                 key, "keyup", modifier});
+}
+
+// The window that has the keyboard focus, as xdotool tells.
+quintptr focusedWindow() {
+    return outputOf("xdotool", {"getwindowfocus", "-f"}).toULongLong();
+}
+
+} // namespace
+
+class tst_Hotkeys : public QObject {
+    Q_OBJECT
+
+    Home home;
+    QTemporaryDir files;
+    std::unique_ptr<Program> program;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void mainWindowHotkeyHidesAndShowsTheWindow();
+    void clipboardHotkeyShowsTheCopiedWord();
+};
+
+void tst_Hotkeys::initTestCase() {
+    for (char const* tool : {"xdotool", "xclip", "import"})
+        if (!TestSupport::haveProgram(tool))
+            QSKIP(qPrintable(QString("%1 is not installed").arg(tool)));
+    QVERIFY(home.isValid() && files.isValid());
+    QVERIFY(writePictureDictionary(files.filePath("words"), "Lexmora Greetings",
+                                   {{"hello", helloColour, "A greeting."}}));
+
+    // The default preferences, hotkeys and tray icon included, with the
+    // scan popup enabled but not started; no release checks.
+    home.useForConfiguration();
+    Config::Class cfg;
+    cfg.paths = {{files.filePath("words"), true}};
+    cfg.preferences.checkForNewReleases = false;
+    QVERIFY(cfg.preferences.enableMainWindowHotkey && cfg.preferences.enableClipboardHotkey);
+    QVERIFY(cfg.preferences.enableScanPopup && !cfg.preferences.startWithScanPopupOn);
+    // The keys this test presses.
+    QCOMPARE(cfg.preferences.mainWindowHotkey.toKeySequence(), QKeySequence("Ctrl+F11, Ctrl+F11"));
+    QCOMPARE(cfg.preferences.clipboardHotkey.toKeySequence(), QKeySequence("Ctrl+C, Ctrl+C"));
+    Config::save(cfg);
+
+    program = std::make_unique<Program>(home);
+    QVERIFY2(program->start(), "no main window");
+    program->shotDrawn(QDir::temp().filePath("lexmora-e2e-hotkeys-main.png"));
+}
+
+void tst_Hotkeys::cleanupTestCase() {
+    if (program && program->running())
+        QVERIFY(program->quit());
+    program.reset();
+}
+
+void tst_Hotkeys::mainWindowHotkeyHidesAndShowsTheWindow() {
+    quintptr const window = program->window();
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(window)}));
+    QVERIFY(waitUntil([&] { return focusedWindow() == window; }));
+
+    QVERIFY(pressHotkey("Control_L", "F11"));
+    QVERIFY2(waitUntil([&] { return program->findWindow("Lexmora") == 0; }),
+             "the active main window did not hide");
+    QVERIFY(program->running());
+
+    QVERIFY(pressHotkey("Control_L", "F11"));
+    QVERIFY2(waitUntil([&] { return program->findWindow("Lexmora") == window; }),
+             "the hidden main window did not show");
+    QVERIFY2(waitUntil([&] { return focusedWindow() == window; }),
+             "the main window shown again is not active");
+    program->shotDrawn(QDir::temp().filePath("lexmora-e2e-hotkeys-again.png"));
+}
+
+void tst_Hotkeys::clipboardHotkeyShowsTheCopiedWord() {
+    QVERIFY(movePointer(QPoint(300, 200)));
+    QVERIFY(setSelection("clipboard", " hello. "));
+    QVERIFY(pressHotkey("Control_L", "c"));
+    quintptr popup = 0;
+    QVERIFY2(waitUntil([&] {
+                 for (quintptr window : program->otherWindows())
+                     if (areaOf(program->shot(QDir::temp().filePath("lexmora-e2e-hotkeys-popup.png"),
+                                              window),
+                                helloColour)
+                             .size() == pictureSize) {
+                         popup = window;
+                         return true;
+                     }
+                 return false;
+             }),
+             "no popup with the copied word");
+    QVERIFY(program->keys({"Escape"}, popup));
+    QVERIFY(waitUntil([&] { return !program->otherWindows().contains(popup); }));
+}
+
+QTEST_MAIN(tst_Hotkeys)
+#include "tst_hotkeys.moc"
