@@ -78,6 +78,13 @@ void tst_FirstRun::firstRunIndexesTheSystemDictionaries() {
                          cfg.paths.end(),
                      qPrintable(folder));
 
+    // The window opens on the welcome page.
+    QCOMPARE(program
+                 .savePageWhen([](Program::SavedPage const& page) {
+                     return page.title == "Welcome!";
+                 })
+                 .title,
+             QString("Welcome!"));
     program.shotDrawn(QDir::temp().filePath("lexmora-e2e-first-window.png"));
     QVERIFY(program.quit());
     QVERIFY(program.output().contains("Load done\n"));
