@@ -1742,6 +1742,37 @@ download page.</source>
     </message>
 </context>
 <context>
+    <name>ScanPopup</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Диалог</translation>
+    </message>
+    <message>
+        <source>word</source>
+        <translation>слово</translation>
+    </message>
+    <message>
+        <source>List Matches (Alt+M)</source>
+        <translation>Список совпадений (Alt+M)</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Alt+M</source>
+        <translation>Alt+M</translation>
+    </message>
+    <message>
+        <source>Pronounce Word (Alt+S)</source>
+        <translation>Произнести слово (Alt+S)</translation>
+    </message>
+    <message>
+        <source>Alt+S</source>
+        <translation>Alt+S</translation>
+    </message>
+</context>
+<context>
     <name>SoundDirsModel</name>
     <message>
         <source>Path</source>

@@ -213,8 +213,8 @@ public:
     }
 };
 
-// How long a view put on the screen waits for its first paint before it
-// makes its page anyway.
+// How long a view made before the web engine runs waits for its first
+// paint before it makes its page anyway.
 constexpr int pageWaitForPaintMs = 500;
 
 // The web profile of the views that share one manager: off the record, with
@@ -402,30 +402,26 @@ ArticleView::ArticleView(QWidget* parent, ArticleNetworkAccessManager& articleNe
 
     // Starting the web engine, which the first page does, holds the GUI
     // thread for a tenth of a second or more: a view made before that puts
-    // its page off until its window has been drawn, unless something needs
-    // the page earlier. Meanwhile the web view stays hidden, since showing
-    // it would ask for a page, and a hidden stand-in tells the window from
-    // the start that part of it is drawn through OpenGL, as the web view's
-    // is; a window that learns this only when it is on the screen is made
-    // anew, and flickers.
+    // its page off until it has been drawn, another view has started the
+    // engine or something needs the page, or at the latest for a moment (a
+    // view never drawn: hidden, or in a covered window). Meanwhile the web
+    // view stays hidden, since showing it would ask for a page, and a hidden
+    // stand-in tells the window from the start that part of it is drawn
+    // through OpenGL, as the web view's is; a window that learns this only
+    // when it is on the screen is made anew, and flickers.
     if (webEngineStarted)
         createPage();
     else {
         ui->definition->hide();
         glStandIn = new QOpenGLWidget(this);
         glStandIn->hide();
-        QTimer::singleShot(0, this, [this] {
-            if (page)
-                return;
-            if (!isVisible())
-                createPage();
-            else // a window that is never drawn (covered, say) waits a moment
-                QTimer::singleShot(pageWaitForPaintMs, this, [this] { webPage(); });
-        });
+        viewsWaitingForEngine.push_back(this);
+        QTimer::singleShot(pageWaitForPaintMs, this, [this] { webPage(); });
     }
 }
 
 bool ArticleView::webEngineStarted = false;
+std::vector<ArticleView*> ArticleView::viewsWaitingForEngine;
 
 ArticleWebPage* ArticleView::webPage() const {
     if (!page)
@@ -441,7 +437,13 @@ QWebEngineView* ArticleView::webView() const {
 void ArticleView::createPage() {
     if (page)
         return;
-    webEngineStarted = true;
+    std::erase(viewsWaitingForEngine, this);
+    if (!webEngineStarted) {
+        webEngineStarted = true;
+        // The others need not wait any more.
+        for (ArticleView* view : viewsWaitingForEngine)
+            QTimer::singleShot(0, view, [view] { view->webPage(); });
+    }
     page = new ArticleWebPage(profileFor(articleNetworkManager), ui->definition,
                               [this](QUrl const& url) { linkClicked(url); });
     auto* channel = new QWebChannel(page);
@@ -505,6 +507,7 @@ void ArticleView::paintEvent(QPaintEvent* event) {
 }
 
 ArticleView::~ArticleView() {
+    std::erase(viewsWaitingForEngine, this);
     cleanupTemp();
     dropPendingRequests();
     // The page answers the scripts still running when it goes: those answers
@@ -566,8 +569,24 @@ unsigned ArticleView::getGroup(QUrl const& url) {
     return ok ? group : 0;
 }
 
+bool ArticleView::isAddressTitle(QString const& title) const {
+    // Until a page has given its title, the web engine names it by its
+    // address: the page being loaded has no title yet.
+    QUrl const named(title);
+    if (!named.isValid() || named.scheme().isEmpty())
+        return false;
+    for (QUrl const& address : {page->url(), page->requestedUrl()})
+        if (named.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash) ==
+            address.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash))
+            return true;
+    return false;
+}
+
 QString ArticleView::getTitle() const {
-    return page ? ui->definition->title() : QString();
+    if (!page)
+        return QString();
+    QString const title = ui->definition->title();
+    return isAddressTitle(title) ? QString() : title;
 }
 
 void ArticleView::toHtml(std::function<void(QString const&)> const& done) const {
@@ -739,7 +758,8 @@ void ArticleView::expandFrames() {
 }
 
 void ArticleView::handleTitleChanged(QString const& title) {
-    emit titleChanged(this, title);
+    if (!isAddressTitle(title))
+        emit titleChanged(this, title);
 }
 
 void ArticleView::handleUrlChanged(QUrl const& url) {

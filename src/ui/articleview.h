@@ -84,6 +84,7 @@ public:
     // URL and for a group that is no number.
     static unsigned getGroup(QUrl const& url);
 
+    // The page's own title; empty while the page has given none.
     QString getTitle() const;
 
     // The page's markup as the web engine serialises it, given to `done`
@@ -170,6 +171,10 @@ private:
     ArticleWebPage* webPage() const;
     void createPage();
 
+    // Whether `title` is only the address that the web engine shows for a
+    // page without a title of its own.
+    bool isAddressTitle(QString const& title) const;
+
     // Runs `code` in the page's own script world; `done` gets the result,
     // unless another page has started loading meanwhile.
     void runPageScript(QString const& code, std::function<void(QVariant const&)> done);
@@ -215,7 +220,8 @@ private:
     GroupComboBox const* groupComboBox;
 
     // Null until the page is made: at once when the web engine runs
-    // already, otherwise after the view's first paint or on first use.
+    // already, otherwise after the view's first paint, on first use, or
+    // when another view has started the engine.
     ArticleWebPage* page = nullptr;
     bool pagePlannedAfterPaint = false;
     // Stands in for the hidden web view until the page is made.
@@ -223,8 +229,10 @@ private:
     // What showDefinition() and setZoomFactor() were given before that.
     std::optional<QUrl> pendingUrl;
     std::optional<double> pendingZoomFactor;
-    // Whether some view has made its page, which starts the web engine.
+    // Whether some view has made its page, which starts the web engine, and
+    // the views that put theirs off until then.
     static bool webEngineStarted;
+    static std::vector<ArticleView*> viewsWaitingForEngine;
     // Counts the pages started; a script's answer is used only while the
     // page it was asked of is still there.
     quint64 pageGeneration = 0;

@@ -49,8 +49,16 @@ void tst_FirstView::askedBeforeThePageIsThereComesAfter() {
     QSignalSpy loaded(first->view, &ArticleView::pageLoaded);
     first->view->showDefinition("cat", animals);
     QCOMPARE(first->view->getTitle(), QString());
+    // A view that is not on the screen, as the scan popup's until it pops
+    // up, gets its page as well.
+    ArticleView hidden(nullptr, engine->manager, engine->dictionaries, engine->groups, true,
+                       engine->cfg);
+    QSignalSpy hiddenLoaded(&hidden, &ArticleView::pageLoaded);
+    hidden.showDefinition("cat", animals);
 
     QVERIFY(loaded.wait(20000));
+    QVERIFY(hiddenLoaded.count() || hiddenLoaded.wait(20000));
+    QCOMPARE(hidden.getArticlesList(), QStringList{QString::fromStdString(idOf(1))});
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(first->word(), "cat");
     QCOMPARE(first->group(), animals);
