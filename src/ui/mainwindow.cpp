@@ -472,7 +472,7 @@ ArticleView* MainWindow::currentView() const {
 
 QWebEngineView* MainWindow::currentWebView() const {
     ArticleView* const view = currentView();
-    return view ? view->findChild<QWebEngineView*>(QStringLiteral("definition")) : nullptr;
+    return view ? view->webView() : nullptr;
 }
 
 ArticleView* MainWindow::createNewTab(bool switchToIt, QString const& name) {
