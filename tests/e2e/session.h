@@ -39,6 +39,24 @@ constexpr int patience = 90000;
 // How long one step inside such a wait may take.
 constexpr int step = 30000;
 
+// Where a run keeps its screenshots and saved pages: a folder of its own,
+// so that runs of several checkouts at once never read each other's
+// pictures. Set LEXMORA_TEST_SCREENSHOTS to a folder to keep a copy of
+// each.
+inline QString resultPath(QString const& name) {
+    static QTemporaryDir const folder(QDir::temp().filePath("lexmora-e2e-XXXXXX"));
+    return folder.filePath(name);
+}
+
+inline void keepResult(QString const& path) {
+    QString const keep = qEnvironmentVariable("LEXMORA_TEST_SCREENSHOTS");
+    if (keep.isEmpty())
+        return;
+    QString const copy = QDir(keep).filePath(QFileInfo(path).fileName());
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+}
+
 inline QByteArray fileBytes(QString const& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -329,8 +347,7 @@ public:
 
     // The page of the current tab, saved with F2 under the name the save
     // dialog proposes (the page's title) in the program's folder. The file
-    // is moved to the temporary folder as lexmora-e2e-page-NAME for whoever
-    // reads the test's results. Empty title on failure and for a page still
+    // is moved among the run's results as page-NAME for whoever reads them. Empty title on failure and for a page still
     // loading, which has no title yet (the dialog then proposes the hidden
     // name ".html"); an error box the save raises is closed.
     struct SavedPage {
@@ -360,9 +377,10 @@ public:
                     return false;
                 page.title = QFileInfo(saved.first()).completeBaseName();
                 page.html = QString::fromUtf8(fileBytes(work.filePath(saved.first())));
-                QString const kept = QDir::temp().filePath("lexmora-e2e-page-" + saved.first());
+                QString const kept = resultPath("page-" + saved.first());
                 QFile::remove(kept);
                 QFile::rename(work.filePath(saved.first()), kept);
+                keepResult(kept);
                 return true;
             },
             step);

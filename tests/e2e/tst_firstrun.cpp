@@ -58,7 +58,7 @@ void tst_FirstRun::firstRunIndexesTheSystemDictionaries() {
     QVERIFY(!QFile::exists(home.configFile()));
 
     Program program(home);
-    QString const dialogShot = QDir::temp().filePath("lexmora-e2e-indexing.png");
+    QString const dialogShot = resultPath("indexing.png");
     QVERIFY2(program.start(dialogShot), "no main window");
     QVERIFY2(program.loadingDialogShown(), "no loading dialog while the indexes were built");
     QVERIFY(QFile::exists(dialogShot));
@@ -85,7 +85,7 @@ void tst_FirstRun::firstRunIndexesTheSystemDictionaries() {
                  })
                  .title,
              QString("Welcome!"));
-    program.shotDrawn(QDir::temp().filePath("lexmora-e2e-first-window.png"));
+    program.shotDrawn(resultPath("first-window.png"));
     QVERIFY(program.quit());
     QVERIFY(program.output().contains("Load done\n"));
     indexesOfTheFirstRun = fileTimes(home.indexDir());
@@ -95,7 +95,7 @@ void tst_FirstRun::secondStartReusesEveryIndex() {
     QVERIFY(!indexesOfTheFirstRun.isEmpty());
 
     Program program(home);
-    QVERIFY2(program.start(QDir::temp().filePath("lexmora-e2e-unexpected-indexing.png")),
+    QVERIFY2(program.start(resultPath("unexpected-indexing.png")),
              "no main window");
     QVERIFY2(!program.loadingDialogShown(), "the loading dialog showed with every index fresh");
     QVERIFY(program.quit());

@@ -68,7 +68,7 @@ void tst_Hotkeys::initTestCase() {
 
     program = std::make_unique<Program>(home);
     QVERIFY2(program->start(), "no main window");
-    program->shotDrawn(QDir::temp().filePath("lexmora-e2e-hotkeys-main.png"));
+    program->shotDrawn(resultPath("hotkeys-main.png"));
 }
 
 void tst_Hotkeys::cleanupTestCase() {
@@ -92,7 +92,7 @@ void tst_Hotkeys::mainWindowHotkeyHidesAndShowsTheWindow() {
              "the hidden main window did not show");
     QVERIFY2(waitUntil([&] { return focusedWindow() == window; }),
              "the main window shown again is not active");
-    program->shotDrawn(QDir::temp().filePath("lexmora-e2e-hotkeys-again.png"));
+    program->shotDrawn(resultPath("hotkeys-again.png"));
 }
 
 void tst_Hotkeys::clipboardHotkeyShowsTheCopiedWord() {
@@ -102,7 +102,7 @@ void tst_Hotkeys::clipboardHotkeyShowsTheCopiedWord() {
     quintptr popup = 0;
     QVERIFY2(waitUntil([&] {
                  for (quintptr window : program->otherWindows())
-                     if (areaOf(program->shot(QDir::temp().filePath("lexmora-e2e-hotkeys-popup.png"),
+                     if (areaOf(program->shot(resultPath("hotkeys-popup.png"),
                                               window),
                                 helloColour)
                              .size() == pictureSize) {

@@ -165,7 +165,7 @@ void tst_Lookup::typedWordShowsRankedWordsAndEveryFormat() {
 
     // The picture is drawn on the page.
     QImage const shot =
-        program->shotWhen(QDir::temp().filePath("lexmora-e2e-table.png"), [](QImage const& image) {
+        program->shotWhen(resultPath("table.png"), [](QImage const& image) {
             return areaOf(image, pictureColour).size() == pictureSize;
         });
     picture = areaOf(shot, pictureColour);
@@ -204,7 +204,7 @@ void tst_Lookup::pronounceKeyPlaysTheArticleSound() {
 void tst_Lookup::linkInAnArticleShowsTheLinkedWord() {
     QVERIFY(!picture.isEmpty());
     // The link of the DSL article is the first blue text below its picture.
-    QImage const shot = program->shotWhen(QDir::temp().filePath("lexmora-e2e-before-link.png"),
+    QImage const shot = program->shotWhen(resultPath("before-link.png"),
                                           [&](QImage const& image) {
                                               return areaOf(image, pictureColour) == picture;
                                           });
@@ -217,7 +217,7 @@ void tst_Lookup::linkInAnArticleShowsTheLinkedWord() {
     });
     QCOMPARE(page.title, QString("tableau"));
     QVERIFY(page.html.contains("standing still"));
-    program->shotDrawn(QDir::temp().filePath("lexmora-e2e-tableau.png"));
+    program->shotDrawn(resultPath("tableau.png"));
 }
 
 void tst_Lookup::misspeltWordShowsSpellingSuggestions() {
@@ -230,7 +230,7 @@ void tst_Lookup::misspeltWordShowsSpellingSuggestions() {
     QCOMPARE(page.title, QString("tabel"));
     QVERIFY(page.html.contains("Spelling suggestions: "));
     QVERIFY(page.html.contains("bword://table\""));
-    program->shotDrawn(QDir::temp().filePath("lexmora-e2e-tabel.png"));
+    program->shotDrawn(resultPath("tabel.png"));
 }
 
 void tst_Lookup::secondStartReusesEveryIndex() {

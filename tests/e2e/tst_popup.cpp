@@ -60,7 +60,7 @@ quintptr tst_Popup::popupShowing(QColor const& colour, QString const& shotName) 
     quintptr shown = 0;
     waitUntil([&] {
         for (quintptr window : program->otherWindows()) {
-            QImage const image = program->shot(QDir::temp().filePath(shotName), window);
+            QImage const image = program->shot(resultPath(shotName), window);
             if (areaOf(image, colour).size() == pictureSize) {
                 shown = window;
                 return true;
@@ -96,7 +96,7 @@ void tst_Popup::initTestCase() {
 
     program = std::make_unique<Program>(home);
     QVERIFY2(program->start(), "no main window");
-    program->shotDrawn(QDir::temp().filePath("lexmora-e2e-popup-main.png"));
+    program->shotDrawn(resultPath("popup-main.png"));
 }
 
 void tst_Popup::cleanupTestCase() {
@@ -110,7 +110,7 @@ void tst_Popup::selectedWordShowsThePopupBesideThePointer() {
     QVERIFY(movePointer(pointer));
     // Selected with the blank and the comma around it, as a mouse selects.
     QVERIFY(setSelection("primary", "  hello, "));
-    popup = popupShowing(helloColour, "lexmora-e2e-popup-hello.png");
+    popup = popupShowing(helloColour, "popup-hello.png");
     QVERIFY2(popup, "no popup with the article of the selected word");
     placed = geometryOf(popup);
     QVERIFY(!placed.isEmpty());
@@ -121,7 +121,7 @@ void tst_Popup::newSelectionReplacesTheWordInPlace() {
     QVERIFY(popup);
     QVERIFY(movePointer(QPoint(700, 600)));
     QVERIFY(setSelection("primary", "world"));
-    quintptr const shown = popupShowing(worldColour, "lexmora-e2e-popup-world.png");
+    quintptr const shown = popupShowing(worldColour, "popup-world.png");
     QCOMPARE(shown, popup);
     QCOMPARE(geometryOf(shown), placed);
 }
@@ -137,7 +137,7 @@ void tst_Popup::nextSelectionShowsThePopupAgainBesideThePointer() {
     QPoint const pointer(1000, 900);
     QVERIFY(movePointer(pointer));
     QVERIFY(setSelection("primary", "hello"));
-    quintptr const shown = popupShowing(helloColour, "lexmora-e2e-popup-again.png");
+    quintptr const shown = popupShowing(helloColour, "popup-again.png");
     QVERIFY2(shown, "no popup for the next selection");
     QRect const again = geometryOf(shown);
     QCOMPARE(again.topLeft(), placementFor(pointer, again.size()));

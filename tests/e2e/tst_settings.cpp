@@ -106,18 +106,18 @@ void tst_Settings::dictionaryEditorAddsAFolderWithItsWords() {
     QVERIFY(program->keys({"F3"}));
     quintptr const editor = program->waitForWindow("Dictionaries");
     QVERIFY2(editor, "no dictionary editor");
-    program->shot(QDir::temp().filePath("lexmora-e2e-editor.png"), editor);
+    program->shot(resultPath("editor.png"), editor);
     // "Add..." of the Files tab, which shows first.
     QVERIFY(program->keys({"alt+a"}, editor));
     quintptr const chooser = program->waitForWindow("Choose a directory");
     QVERIFY2(chooser, "no folder chooser");
     QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(chooser)}));
     QVERIFY(TestSupport::xdotool({"type", "--delay", "20", added()}));
-    program->shot(QDir::temp().filePath("lexmora-e2e-chooser.png"), chooser);
+    program->shot(resultPath("chooser.png"), chooser);
     QVERIFY(program->keys({"Return"}, chooser));
     QVERIFY2(waitUntil([&] { return program->findWindow("Choose a directory") == 0; }),
              "the folder chooser did not take the folder");
-    program->shot(QDir::temp().filePath("lexmora-e2e-editor-added.png"), editor);
+    program->shot(resultPath("editor-added.png"), editor);
     // OK takes the changed sources and loads the dictionaries again.
     QVERIFY(program->keys({"Return"}, editor));
     QVERIFY2(waitUntil([&] { return program->findWindow("Dictionaries") == 0; }),
@@ -126,7 +126,7 @@ void tst_Settings::dictionaryEditorAddsAFolderWithItsWords() {
     Program::SavedPage const page = lookUp("beta", "Lexmora Beta");
     QCOMPARE(page.title, QString("beta"));
     QImage const shot = program->shotWhen(
-        QDir::temp().filePath("lexmora-e2e-added-word.png"),
+        resultPath("added-word.png"),
         [](QImage const& image) { return areaOf(image, betaColour).size() == pictureSize; });
     QCOMPARE(areaOf(shot, betaColour).size(), pictureSize);
 
@@ -137,7 +137,7 @@ void tst_Settings::dictionaryEditorAddsAFolderWithItsWords() {
 }
 
 void tst_Settings::toolbarZoomsThePage() {
-    QImage const before = program->shot(QDir::temp().filePath("lexmora-e2e-before-zoom.png"));
+    QImage const before = program->shot(resultPath("before-zoom.png"));
     QVERIFY(pictureZoomed(before, betaColour, 1.0));
     std::optional<QPoint> const zoomIn =
         findIcon(before, icon("icon32_zoomin.png"), QRect(0, 0, before.width(), 90));
@@ -145,7 +145,7 @@ void tst_Settings::toolbarZoomsThePage() {
     QVERIFY(program->clickAt(*zoomIn));
     QVERIFY(program->clickAt(*zoomIn));
     QImage const zoomed = program->shotWhen(
-        QDir::temp().filePath("lexmora-e2e-zoomed.png"),
+        resultPath("zoomed.png"),
         [](QImage const& image) { return pictureZoomed(image, betaColour, 1.2); });
     QVERIFY2(pictureZoomed(zoomed, betaColour, 1.2),
              qPrintable(QString("picture drawn %1 by %2")
@@ -154,7 +154,7 @@ void tst_Settings::toolbarZoomsThePage() {
 }
 
 void tst_Settings::preferencesChangeTheDisplayStyle() {
-    QImage const before = program->shot(QDir::temp().filePath("lexmora-e2e-default-style.png"));
+    QImage const before = program->shot(resultPath("default-style.png"));
     QVERIFY(!lingvoStyled(before));
 
     QVERIFY(program->keys({"F4"}));
@@ -162,7 +162,7 @@ void tst_Settings::preferencesChangeTheDisplayStyle() {
     QVERIFY2(preferences, "no preferences dialog");
     // The display style's box shows "Default" with the program's icon.
     QImage const dialog =
-        program->shotWhen(QDir::temp().filePath("lexmora-e2e-preferences.png"),
+        program->shotWhen(resultPath("preferences.png"),
                           [](QImage const& image) {
                               return findIcon(image, icon("programicon.png"), image.rect()).has_value();
                           },
@@ -174,13 +174,13 @@ void tst_Settings::preferencesChangeTheDisplayStyle() {
     // Its list opens on "Default"; "Lingvo" follows.
     QVERIFY(waitUntil([&] { return program->otherWindows().size() >= 2; }));
     QVERIFY(TestSupport::xdotool({"key", "--delay", "60", "Down", "Return"}));
-    program->shot(QDir::temp().filePath("lexmora-e2e-preferences-lingvo.png"), preferences);
+    program->shot(resultPath("preferences-lingvo.png"), preferences);
     QVERIFY(program->keys({"Return"}, preferences));
     QVERIFY2(waitUntil([&] { return program->findWindow("Preferences") == 0; }),
              "the preferences dialog did not close");
 
     QImage const styled =
-        program->shotWhen(QDir::temp().filePath("lexmora-e2e-lingvo-style.png"), lingvoStyled);
+        program->shotWhen(resultPath("lingvo-style.png"), lingvoStyled);
     QVERIFY2(lingvoStyled(styled), "the page is not drawn in the Lingvo style");
     // The zoom stays.
     QVERIFY(pictureZoomed(styled, betaColour, 1.2));
@@ -196,7 +196,7 @@ void tst_Settings::nextStartKeepsFolderZoomAndStyle() {
     QVERIFY2(program->start(), "no main window");
     QCOMPARE(lookUp("beta", "Lexmora Beta").title, QString("beta"));
     QImage const shot = program->shotWhen(
-        QDir::temp().filePath("lexmora-e2e-restarted.png"), [](QImage const& image) {
+        resultPath("restarted.png"), [](QImage const& image) {
             return pictureZoomed(image, betaColour, 1.2) && lingvoStyled(image);
         });
     QVERIFY2(pictureZoomed(shot, betaColour, 1.2), "the zoom was not kept");
