@@ -244,9 +244,12 @@ public:
     }
 
     // Quits through the File menu's key and waits for the end; true when the
-    // program ended normally with 0.
+    // program ended normally with 0. A popup still showing, which would take
+    // the key, is closed first with Esc.
     bool quit() {
-        if (!keys({"ctrl+q"}))
+        for (quintptr const window : otherWindows())
+            keys({"Escape"}, window);
+        if (!waitUntil([&] { return otherWindows().isEmpty(); }, step) || !keys({"ctrl+q"}))
             return false;
         bool const ended = process->waitForFinished(patience);
         collectOutput();

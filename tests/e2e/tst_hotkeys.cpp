@@ -1,14 +1,15 @@
 // The two global hotkeys with their default keys, as the Hotkeys tab of
 // the preferences shows them: holding Ctrl and pressing F11 twice hides the
 // active main window and, pressed again, brings it back; holding Ctrl and
-// pressing C twice shows the clipboard's word in the scan popup, whether
-// or not scanning of selections is on.
+// pressing C twice in another program shows the word copied there in the
+// scan popup, with scanning of selections off.
 
 #include "fixtures.h"
 
 #include "config/config.h"
 
 #include <QKeySequence>
+#include <QRasterWindow>
 
 using namespace EndToEnd;
 
@@ -17,8 +18,10 @@ namespace {
 QColor const helloColour(250, 17, 199);
 
 // Presses a two-stroke hotkey: `modifier` held down while `key` is pressed
-// twice.
+// twice. Before it, a person's pause: the program waits half a second for
+// the second stroke of a hotkey begun earlier.
 bool pressHotkey(QString const& modifier, QString const& key) {
+    QTest::qWait(600);
     return TestSupport::xdotool({"keydown", "--delay", "60", modifier, "key", "--delay", "60", key,
                                  key, "keyup", modifier});
 }
@@ -36,6 +39,8 @@ class tst_Hotkeys : public QObject {
     Home home;
     QTemporaryDir files;
     std::unique_ptr<Program> program;
+    // Some other program's window, where the user works and copies.
+    QRasterWindow otherProgram;
 
 private slots:
     void initTestCase();
@@ -96,6 +101,14 @@ void tst_Hotkeys::mainWindowHotkeyHidesAndShowsTheWindow() {
 }
 
 void tst_Hotkeys::clipboardHotkeyShowsTheCopiedWord() {
+    otherProgram.setTitle("Another program");
+    otherProgram.setGeometry(700, 100, 400, 300);
+    otherProgram.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&otherProgram));
+    QString const other = QString::number(otherProgram.winId());
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", other}));
+    QVERIFY(waitUntil([&] { return focusedWindow() == otherProgram.winId(); }));
+
     QVERIFY(movePointer(QPoint(300, 200)));
     QVERIFY(setSelection("clipboard", " hello. "));
     QVERIFY(pressHotkey("Control_L", "c"));
