@@ -1,0 +1,391 @@
+// The tray icon and its scanning picture, closing the window, the
+// main-window hotkey, the About box, and what the window drops, saves and
+// makes again around the two settings dialogs.
+
+#include "windowfixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPointer>
+#include <QWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+
+#include <functional>
+
+#include "popup/hotkeywrapper.h"
+
+using namespace WindowTest;
+
+namespace {
+
+QString configFile() {
+    return QDir::home().filePath(".lexmora/config");
+}
+
+QByteArray configBytes() {
+    QFile file(configFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage pictureOf(QIcon const& icon) {
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Calls `act` once for every modal dialog of type T that shows while it
+// lives; a dialog `act` could not handle is closed and the watcher fails.
+template <class T>
+struct ModalWatcher {
+    QTimer timer;
+    QPointer<T> current;
+    bool failed = false;
+    int seen = 0;
+
+    explicit ModalWatcher(std::function<bool(T*)> act) {
+        QObject::connect(&timer, &QTimer::timeout, [this, act] {
+            auto* const dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            // Keys reach a window only once the server shows it.
+            if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed() ||
+                current == dialog)
+                return;
+            current = dialog;
+            ++seen;
+            if (!act(dialog)) {
+                failed = true;
+                dialog->done(0);
+            }
+        });
+        timer.start(50);
+    }
+};
+
+// A window of the display that holds the keyboard focus, standing for
+// another program's: a hotkey is pressed while the user works elsewhere.
+struct OtherWindow {
+    QWidget widget;
+    bool focused() {
+        widget.setWindowTitle("Other");
+        widget.resize(200, 100);
+        widget.show();
+        return QTest::qWaitForWindowExposed(&widget) &&
+               TestSupport::xdotool({"windowfocus", "--sync", QString::number(widget.winId())});
+    }
+};
+
+bool clickButton(QDialogButtonBox* box, QDialogButtonBox::StandardButton which) {
+    QAbstractButton* const button = box ? box->button(which) : nullptr;
+    return button && TestSupport::clickAt(button->mapToGlobal(button->rect().center()));
+}
+
+} // namespace
+
+class tst_Tray : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir shots;
+
+    // A window whose main-window hotkey is Ctrl+Shift+F12 (the server takes
+    // Ctrl+Alt with a function key for itself).
+    static Config::Class withHotkey(bool trayIcon) {
+        Config::Class cfg = configFor({});
+        cfg.preferences.enableTrayIcon = trayIcon;
+        cfg.preferences.enableMainWindowHotkey = true;
+        cfg.preferences.mainWindowHotkey = Config::HotKey(QKeySequence("Ctrl+Shift+F12"));
+        return cfg;
+    }
+    static bool haveRecord() {
+        try {
+            HotkeyWrapper probe(nullptr);
+            return true;
+        } catch (HotkeyWrapper::exInit const&) {
+            return false;
+        }
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void aboutBoxShowsTheVersionAfterTheProductLine();
+    void trayIconShowsWhetherScanning_data();
+    void trayIconShowsWhetherScanning();
+    void withoutATrayIconClosingCloses_data();
+    void withoutATrayIconClosingCloses();
+    void mainWindowHotkeyTogglesTheWindow_data();
+    void mainWindowHotkeyTogglesTheWindow();
+    void cancellingThePreferencesLeavesTheConfigurationAlone();
+    void acceptedPreferencesAreAppliedAndSaved();
+    void closingTheEditorUnchangedSavesNothing();
+};
+
+void tst_Tray::initTestCase() {
+    if (!TestSupport::haveProgram("xdotool") || !TestSupport::haveProgram("import"))
+        QSKIP("xdotool and ImageMagick's import drive these tests");
+}
+
+void tst_Tray::init() {
+    QFile::remove(configFile());
+}
+
+void tst_Tray::aboutBoxShowsTheVersionAfterTheProductLine() {
+    Window w(configFor({}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+
+    QStringList texts;
+    QString const screenshot = shots.filePath("about.png");
+    ModalWatcher<QDialog> watcher([&](QDialog* about) {
+        auto const text = [about](char const* name) {
+            auto* const label = about->findChild<QLabel*>(name);
+            return label ? label->text() : QString("(none)");
+        };
+        texts << about->objectName() << about->windowTitle() << text("label") << text("version")
+              << QString::number(about->isModal());
+        texts << QString::number(!text("label_2").isEmpty() && !text("label_3").isEmpty());
+        auto* const picture = about->findChild<QLabel*>("label_4");
+        texts << QString::number(picture && !picture->pixmap().isNull());
+        return TestSupport::screenshot(about->winId(), screenshot) &&
+               keys(about->winId(), {"Return"});
+    });
+    QVERIFY(keys(w.id(), {"F1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen == 1 && !QApplication::activeModalWidget(), patience);
+
+    QVERIFY(!watcher.failed);
+    QCOMPARE(texts, (QStringList{"About", "About", "Lexmora dictionary lookup program, version ",
+                                 "0.9.0", "1", "1", "1"}));
+    QVERIFY(QFile::exists(screenshot));
+}
+
+void tst_Tray::trayIconShowsWhetherScanning_data() {
+    QTest::addColumn<bool>("scanPopup");
+    QTest::addColumn<bool>("startOn");
+    QTest::addColumn<bool>("scanningPicture"); // before the toggle
+    QTest::addColumn<bool>("afterToggle");
+
+    QTest::newRow("started on, unchecked") << true << true << true << false;
+    QTest::newRow("started off, checked") << true << false << false << true;
+    QTest::newRow("no scan popup") << false << true << false << false;
+}
+
+void tst_Tray::trayIconShowsWhetherScanning() {
+    QFETCH(bool, scanPopup);
+    QFETCH(bool, startOn);
+    QFETCH(bool, scanningPicture);
+    QFETCH(bool, afterToggle);
+
+    Config::Class cfg = configFor({});
+    cfg.preferences.enableTrayIcon = true;
+    cfg.preferences.enableScanPopup = scanPopup;
+    cfg.preferences.startWithScanPopupOn = startOn;
+    Window w(cfg);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+
+    auto* const tray = w.window->findChild<QSystemTrayIcon*>();
+    QVERIFY(tray);
+    QCOMPARE(tray->toolTip(), QString("Lexmora"));
+    QCOMPARE(tray->contextMenu()->actions().size(), 4);
+    QVERIFY(w.action("actionCloseToTray")->isVisible());
+    QImage const plain = pictureOf(QIcon(":/icons/programicon.png"));
+    QImage const scanning = pictureOf(QIcon(":/icons/programicon_scan.png"));
+    QVERIFY(plain != scanning);
+    QCOMPARE(pictureOf(tray->icon()), scanningPicture ? scanning : plain);
+
+    // The toolbar's button, as a person clicks it; without the scan popup
+    // the action is hidden and only the tray menu's entry could toggle it.
+    QAction* const scan = w.action("scanEnableAction");
+    QWidget* const button = w.window->findChild<QToolBar*>("navToolbar")->widgetForAction(scan);
+    if (scan->isVisible())
+        QVERIFY(TestSupport::clickAt(button->mapToGlobal(button->rect().center())));
+    else
+        scan->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(pictureOf(tray->icon()), afterToggle ? scanning : plain, patience);
+}
+
+void tst_Tray::withoutATrayIconClosingCloses_data() {
+    QTest::addColumn<bool>("trayIcon");
+    QTest::addColumn<bool>("closeToTray");
+    QTest::newRow("no tray icon") << false << true;
+    QTest::newRow("tray icon, not closing to it") << true << false;
+    // Xvfb has no system tray: a hidden window could not be brought back.
+    QTest::newRow("tray icon without a system tray") << true << true;
+}
+
+void tst_Tray::withoutATrayIconClosingCloses() {
+    QFETCH(bool, trayIcon);
+    QFETCH(bool, closeToTray);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("this display has a system tray");
+
+    Config::Class cfg = configFor({});
+    cfg.preferences.enableTrayIcon = trayIcon;
+    cfg.preferences.closeToTray = closeToTray;
+    Window w(cfg);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    QCOMPARE(w.action("actionCloseToTray")->isVisible(), trayIcon);
+    QCOMPARE(w.window->findChild<QSystemTrayIcon*>() != nullptr, trayIcon);
+
+    QVERIFY(w.window->close());
+    QVERIFY(!w.window->isVisible());
+}
+
+void tst_Tray::mainWindowHotkeyTogglesTheWindow_data() {
+    QTest::addColumn<bool>("trayIcon");
+    QTest::newRow("tray icon: hides the active window") << true;
+    QTest::newRow("no tray icon: only shows") << false;
+}
+
+void tst_Tray::mainWindowHotkeyTogglesTheWindow() {
+    QFETCH(bool, trayIcon);
+    if (!haveRecord())
+        QSKIP("the X server offers no RECORD extension");
+
+    Window w(withHotkey(trayIcon));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    auto* const monitor = w.window->findChild<HotkeyWrapper*>();
+    QVERIFY(monitor);
+    // The window takes each hotkey before the spy hears of it.
+    QSignalSpy hotkeys(monitor, &HotkeyWrapper::hotkeyActivated);
+    QSignalSpy recorded(monitor, &HotkeyWrapper::keyRecorded);
+
+    // Hidden, with another program's window in front: the hotkey shows it
+    // (and asks for the focus, which only a window manager would give here).
+    OtherWindow other;
+    QVERIFY(other.focused());
+    w.window->hide();
+    QVERIFY(TestSupport::pressKey("ctrl+shift+F12"));
+    QVERIFY2(QTest::qWaitFor([&] { return hotkeys.size() == 1; }, patience),
+             qPrintable(QString("%1 keys recorded").arg(recorded.size())));
+    QCOMPARE(hotkeys.front().front().toInt(), 0);
+    QVERIFY(w.window->isVisible());
+
+    // Active: with a tray icon the hotkey hides it, without one it stays.
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->windowHandle()->isExposed(), patience);
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(w.id())}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isActiveWindow(), patience);
+    QVERIFY(TestSupport::pressKey("ctrl+shift+F12"));
+    QTRY_COMPARE_WITH_TIMEOUT(hotkeys.size(), 2, patience);
+    QCOMPARE(w.window->isVisible(), !trayIcon);
+}
+
+void tst_Tray::cancellingThePreferencesLeavesTheConfigurationAlone() {
+    if (!haveRecord())
+        QSKIP("the X server offers no RECORD extension");
+    Config::Class cfg = withHotkey(false);
+    cfg.preferences.checkForNewReleases = true;
+    cfg.timeForNewReleaseCheck = QDateTime::currentDateTime().addDays(1);
+    Config::save(cfg);
+    Window w(cfg);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    QByteArray const before = configBytes();
+    QDateTime const written = QFileInfo(configFile()).lastModified();
+    QVERIFY(!before.isEmpty());
+
+    bool monitorWhileOpen = true;
+    QString const screenshot = shots.filePath("preferences.png");
+    ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
+        monitorWhileOpen = w.window->findChild<HotkeyWrapper*>() != nullptr;
+        // The user changes a box and then thinks better of it.
+        auto* const box = dialog->findChild<QCheckBox*>("checkForNewReleases");
+        if (box)
+            box->setChecked(false);
+        return box && dialog->objectName() == "Preferences" &&
+               TestSupport::screenshot(dialog->winId(), screenshot) &&
+               keys(dialog->winId(), {"Escape"});
+    });
+    QVERIFY(keys(w.id(), {"F4"}));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen == 1 && !QApplication::activeModalWidget(), patience);
+    QVERIFY(!watcher.failed);
+
+    QVERIFY(!monitorWhileOpen);
+    QVERIFY(w.window->findChild<HotkeyWrapper*>());
+    QVERIFY(w.cfg.preferences.checkForNewReleases);
+    QVERIFY(w.part<QTimer>("updateCheckTimer")->isActive());
+    QCOMPARE(QString::fromUtf8(configBytes()), QString::fromUtf8(before));
+    QCOMPARE(QFileInfo(configFile()).lastModified(), written);
+
+    // The hotkey works again.
+    auto* const monitor = w.window->findChild<HotkeyWrapper*>();
+    QSignalSpy hotkeys(monitor, &HotkeyWrapper::hotkeyActivated);
+    OtherWindow other;
+    QVERIFY(other.focused());
+    w.window->hide();
+    QVERIFY(TestSupport::pressKey("ctrl+shift+F12"));
+    QTRY_COMPARE_WITH_TIMEOUT(hotkeys.size(), 1, patience);
+    QVERIFY(w.window->isVisible());
+}
+
+void tst_Tray::acceptedPreferencesAreAppliedAndSaved() {
+    QVERIFY(QDir().mkpath(QDir::home().filePath(".kde/Autostart")));
+    QString const link = QDir::home().filePath(".kde/Autostart/ui_tray");
+    QFile::remove(link);
+
+    Config::Class cfg = configFor({});
+    cfg.preferences.enableScanPopup = true;
+    cfg.preferences.startWithScanPopupOn = true;
+    cfg.preferences.checkForNewReleases = true;
+    cfg.timeForNewReleaseCheck = QDateTime::currentDateTime().addDays(1);
+    Window w(cfg);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    QAction* const scan = w.action("scanEnableAction");
+    QVERIFY(scan->isVisible() && scan->isChecked());
+
+    ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
+        auto* const scanPopup = dialog->findChild<QGroupBox*>("enableScanPopup");
+        auto* const autostart = dialog->findChild<QCheckBox*>("cbAutostart");
+        auto* const releases = dialog->findChild<QCheckBox*>("checkForNewReleases");
+        if (!scanPopup || !autostart || !releases)
+            return false;
+        scanPopup->setChecked(false);
+        autostart->setChecked(true);
+        releases->setChecked(false);
+        return clickButton(dialog->findChild<QDialogButtonBox*>("buttonBox"),
+                           QDialogButtonBox::Ok);
+    });
+    QVERIFY(keys(w.id(), {"F4"}));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen == 1 && !QApplication::activeModalWidget(), patience);
+    QVERIFY(!watcher.failed);
+
+    QVERIFY(!w.cfg.preferences.enableScanPopup);
+    QVERIFY(!scan->isVisible() && !scan->isChecked());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(!w.part<QTimer>("updateCheckTimer")->isActive());
+    Config::Class const saved = Config::load();
+    QVERIFY(!saved.preferences.enableScanPopup);
+    QVERIFY(saved.preferences.autoStart);
+    QVERIFY(!saved.preferences.checkForNewReleases);
+}
+
+void tst_Tray::closingTheEditorUnchangedSavesNothing() {
+    if (!haveRecord())
+        QSKIP("the X server offers no RECORD extension");
+    Config::Class cfg = withHotkey(false);
+    Config::save(cfg);
+    Window w(cfg);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    QByteArray const before = configBytes();
+    QDateTime const written = QFileInfo(configFile()).lastModified();
+
+    bool monitorWhileOpen = true;
+    ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
+        monitorWhileOpen = w.window->findChild<HotkeyWrapper*>() != nullptr;
+        return dialog->objectName() == "EditDictionaries" && keys(dialog->winId(), {"Escape"});
+    });
+    QVERIFY(keys(w.id(), {"F3"}));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen == 1 && !QApplication::activeModalWidget(), patience);
+    QVERIFY(!watcher.failed);
+
+    QVERIFY(!monitorWhileOpen);
+    QVERIFY(w.window->findChild<HotkeyWrapper*>());
+    QCOMPARE(configBytes(), before);
+    QCOMPARE(QFileInfo(configFile()).lastModified(), written);
+}
+
+int main(int argc, char** argv) {
+    return runWindowTest<tst_Tray>(argc, argv);
+}
+
+#include "tst_tray.moc"
