@@ -796,7 +796,6 @@ void MainWindow::editPreferences() {
     hotkeyWrapper.reset();
 
     Preferences dialog(this, cfg.preferences);
-    dialog.show();
     if (dialog.exec() == QDialog::Accepted) {
         Config::Preferences const chosen = dialog.getPreferences();
         if (chosen.displayStyle != cfg.preferences.displayStyle) {
@@ -831,7 +830,6 @@ void MainWindow::editDictionaries() {
     {
         EditDictionaries dialog(this, cfg, allDictionaries, runtimeGroups,
                                 dictionaryNetworkManager);
-        dialog.show();
         dialog.exec();
         sourcesChanged = dialog.sourcesChanged;
         groupsChanged = dialog.groupsChanged;
@@ -948,7 +946,6 @@ void MainWindow::showAbout() {
     Ui_About form;
     form.setupUi(&about);
     form.version->setText(QString::fromLatin1(Project::version));
-    about.show();
     about.exec();
 }
 

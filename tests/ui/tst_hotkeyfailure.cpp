@@ -1,6 +1,9 @@
 // Runs on an X server without the RECORD extension: the window tells the
 // user once per installation of the hotkeys that they cannot work, and
 // says nothing when no hotkey is enabled.
+//
+// Such a server has no XTEST either, so xdotool cannot press keys there:
+// the keys are given to the program's windows through QTest instead.
 
 #include "windowfixture.h"
 
@@ -22,8 +25,6 @@ private slots:
 };
 
 void tst_HotkeyFailure::initTestCase() {
-    if (!TestSupport::haveProgram("xdotool"))
-        QSKIP("xdotool answers the message box");
     try {
         HotkeyWrapper probe(nullptr);
         QSKIP("this X server offers RECORD");
@@ -51,29 +52,26 @@ void tst_HotkeyFailure::theFailureIsToldWhenAHotkeyIsEnabled() {
     cfg.preferences.enableClipboardHotkey = clipboardHotkey;
 
     // Every box that shows is read and answered with Return, and the
-    // preferences are cancelled with Esc, as a person would; the code that
-    // opened a dialog goes on only once it has closed.
+    // preferences are cancelled with Esc; the code that opened a dialog goes
+    // on only once it has closed.
     QStringList seen;
     int preferencesSeen = 0;
     QPointer<QDialog> current;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, [&] {
         auto* const dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        // Keys reach a window only once the server shows it.
-            if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed() ||
-                current == dialog)
+        if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed() ||
+            current == dialog)
             return;
         current = dialog;
         if (auto* const box = qobject_cast<QMessageBox*>(dialog)) {
             seen << box->windowTitle() + "|" + box->text() + "|" +
                         QString::number(box->icon() == QMessageBox::Critical) + "|" +
                         QString::number(box->buttons().size());
-            if (!keys(box->winId(), {"Return"}))
-                box->done(0);
+            QTest::keyClick(box, Qt::Key_Return);
         } else if (dialog->objectName() == "Preferences") {
             ++preferencesSeen;
-            if (!keys(dialog->winId(), {"Escape"}))
-                dialog->done(0);
+            QTest::keyClick(dialog, Qt::Key_Escape);
         }
     });
     watcher.start(50);
@@ -89,7 +87,7 @@ void tst_HotkeyFailure::theFailureIsToldWhenAHotkeyIsEnabled() {
 
     // Told again every time the hotkeys are installed: after the
     // preferences, cancelled here.
-    QVERIFY(keys(w.id(), {"F4"}));
+    w.action("preferences")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(preferencesSeen == 1 && !QApplication::activeModalWidget(),
                              patience);
     QCOMPARE(seen.size(), 2 * messages);
