@@ -292,18 +292,27 @@ std::vector<std::string> readWords(std::string const& file) {
     return words;
 }
 
+// Appends `html` to `out` with backslashes and line ends escaped, copying
+// the runs between them whole.
+void appendEscaped(std::string& out, char const* html, size_t size) {
+    char const* const end = html + size;
+    while (html != end) {
+        char const* special = html;
+        while (special != end && *special != '\\' && *special != '\n')
+            ++special;
+        out.append(html, special);
+        if (special == end)
+            break;
+        out += *special == '\\' ? "\\\\" : "\\n";
+        html = special + 1;
+    }
+}
+
 template <class Bytes>
 std::string escapedForLine(Bytes const& html) {
     std::string out;
     out.reserve(html.size());
-    for (char c : html) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
+    appendEscaped(out, html.data(), html.size());
     return out;
 }
 
@@ -326,6 +335,7 @@ int runLookup(Options const& options) {
     auto const dictionaries = loadFolders(options, timer);
     std::vector<std::string> const words = readWords(options.wordsFile);
     std::vector<double> prefixMs, articleMs;
+    std::string line; // one printed line, its buffer reused
 
     auto const started = Clock::now();
     for (std::string const& word : words) {
@@ -352,8 +362,15 @@ int runLookup(Options const& options) {
             for (size_t i = 0; i < articles.size(); ++i) {
                 if (articles[i]->dataSize() <= 0)
                     continue;
-                std::printf("%s\t%s\t%s\n", word.c_str(), dictionaries[i]->getName().c_str(),
-                            escapedForLine(articles[i]->getFullData()).c_str());
+                std::vector<char> const& html = articles[i]->getFullData();
+                line.clear();
+                line += word;
+                line += '\t';
+                line += dictionaries[i]->getName();
+                line += '\t';
+                appendEscaped(line, html.data(), html.size());
+                line += '\n';
+                std::fwrite(line.data(), 1, line.size(), stdout);
             }
         }
     }

@@ -6,6 +6,7 @@ LEXMORA_BUILD_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     qt6-webengine-dev qt6-image-formats-plugins
+    qt6-translations-l10n
     zlib1g-dev libzip-dev libvorbis-dev libhunspell-dev libx11-dev libxtst-dev libdeflate-dev
     libbenchmark-dev
     qtkeychain-qt6-dev

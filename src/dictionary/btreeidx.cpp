@@ -549,7 +549,7 @@ void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex&
     rootLoaded = false;
     rootNode.clear();
     fileSize = 0;
-    nodeCache = std::make_unique<InflatedCache::Owner>();
+    nodeCache = std::make_unique<InflatedCache::Owner>(InflatedCache::Reuse::Likely);
 }
 
 std::string const& BtreeDictionary::ensureInitDone() {

@@ -108,7 +108,7 @@ private:
     std::vector<uint32_t> chunkOffsets;
     File::Class& file;
     uint64_t fileSize;
-    InflatedCache::Owner cache;
+    InflatedCache::Owner cache{InflatedCache::Reuse::Likely};
 };
 
 } // namespace ChunkedStorage

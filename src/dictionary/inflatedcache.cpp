@@ -36,7 +36,9 @@ struct Entry {
 // moves to the protected list, which holds up to three quarters of the
 // budget. Eviction takes probation items first. Data read once and never
 // again (the dictzip chunk of a single lookup) thus passes through without
-// pushing out what lookups come back to (store chunks, tree nodes).
+// pushing out what lookups come back to (store chunks, tree nodes). Those
+// are protected from the start: random lookups come back to a tree node only
+// after many dictzip chunks have passed, too late for probation to hold it.
 class Cache {
 public:
     Data find(Key const& key) {
@@ -56,7 +58,7 @@ public:
         return entry->data;
     }
 
-    void keep(Key const& key, Data const& data) {
+    void keep(Key const& key, Data const& data, bool isProtected) {
         size_t const cost = data.size() + itemOverhead;
         if (cost > budgetBytes / 4)
             return;
@@ -64,11 +66,19 @@ public:
         auto const found = index.find(key);
         if (found != index.end())
             remove(found->second);
-        // Probation items stand after the protected ones.
-        auto const entry = entries.insert(protectedEnd, {key, data, false});
-        protectedEnd = entry;
-        index.emplace(key, entry);
-        held += cost;
+        if (isProtected) {
+            entries.push_front({key, data, true});
+            protectedBytes += cost;
+            index.emplace(key, entries.begin());
+            held += cost;
+            demoteOverflow();
+        } else {
+            // Probation items stand after the protected ones.
+            auto const entry = entries.insert(protectedEnd, {key, data, false});
+            protectedEnd = entry;
+            index.emplace(key, entry);
+            held += cost;
+        }
         while (held > budgetBytes)
             remove(victim());
     }
@@ -143,8 +153,9 @@ size_t bytesHeld() {
     return cache().bytes();
 }
 
-Owner::Owner()
-    : id(nextOwner++) {}
+Owner::Owner(Reuse reuse_)
+    : id(nextOwner++)
+    , reuse(reuse_) {}
 
 Owner::~Owner() {
     cache().forget(id);
@@ -160,7 +171,7 @@ std::shared_ptr<char[]> newBuffer(size_t size) {
 
 Data Owner::keep(uint64_t item, std::shared_ptr<char[]> buffer, size_t size) const {
     Data const shared(std::move(buffer), size);
-    cache().keep({id, item}, shared);
+    cache().keep({id, item}, shared, reuse == Reuse::Likely);
     return shared;
 }
 

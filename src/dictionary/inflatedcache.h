@@ -42,9 +42,15 @@ size_t budget();
 // Bytes the cache holds now.
 size_t bytesHeld();
 
+// What an owner's items are: parts of an index (tree nodes, store chunks),
+// which the next lookups are likely to need again, or data that a lookup
+// reads once (a dictzip chunk), which has to be found again before it
+// counts as worth keeping.
+enum class Reuse { Likely, Unknown };
+
 class Owner {
 public:
-    Owner();
+    explicit Owner(Reuse reuse = Reuse::Unknown);
     // Drops every item of this owner.
     ~Owner();
     Owner(Owner const&) = delete;
@@ -61,6 +67,7 @@ public:
 
 private:
     uint64_t id;
+    Reuse reuse;
 };
 
 } // namespace InflatedCache

@@ -376,11 +376,12 @@ sptr<Dictionary::DataRequest> LsaDictionary::getResource(std::string const& name
     if (links.empty())
         return noData();
 
+    // Asked before the open: the archive may have been replaced by a FIFO,
+    // which the open would block on.
+    uint64_t const archiveSize = File::regularFileSize(archiveName());
     File::Class archive(archiveName(), "rb");
-    archive.seekEnd();
-    long const archiveSize = archive.tell();
     uint64_t const streamBytes =
-        archiveSize > idxHeader.vorbisOffset ? uint64_t(archiveSize - idxHeader.vorbisOffset) : 0;
+        archiveSize > idxHeader.vorbisOffset ? archiveSize - idxHeader.vorbisOffset : 0;
     archive.seek(links.front().articleAddress);
     Entry const entry = readEntry(archive);
     archive.seek(idxHeader.vorbisOffset);
@@ -422,6 +423,8 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> c
         if (!isArchiveName(archiveName))
             continue;
         try {
+            // Never a folder, device or FIFO, which reading could block on.
+            File::regularFileSize(archiveName);
             if (!hasSignature(archiveName))
                 continue;
 

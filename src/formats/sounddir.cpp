@@ -263,12 +263,9 @@ sptr<Dictionary::DataRequest> SoundDirDictionary::getResource(std::string const&
         return noData();
 
     try {
-        File::Class sound(QDir::toNativeSeparators(canonical).toLocal8Bit().toStdString(), "rb");
-        sound.seekEnd();
-        long const size = sound.tell();
-        if (size < 0)
-            return noData();
-        sound.rewind();
+        std::string const path = QDir::toNativeSeparators(canonical).toLocal8Bit().toStdString();
+        uint64_t const size = File::regularFileSize(path);
+        File::Class sound(path, "rb");
         auto request = std::make_shared<Dictionary::DataRequestInstant>(true);
         request->getData().resize(size_t(size));
         sound.read(request->getData().data(), size_t(size));

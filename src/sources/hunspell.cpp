@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QRegularExpression>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <hunspell/hunspell.hxx>
 
@@ -71,12 +74,19 @@ bool containsWhitespace(std::wstring const& word) {
 class HunspellDictionary : public Dictionary::Class {
 public:
     // `files` are the affix file and the word list, in the file-system
-    // encoding; both are read here.
+    // encoding. Reading them takes a while (a tenth of a second for a large
+    // word list), so it waits until deferredInit() or the first lookup.
     HunspellDictionary(std::string const& id, std::vector<std::string> const& files,
                        std::string const& name_)
         : Dictionary::Class(id, files)
-        , name(name_)
-        , hunspell(files.at(0).c_str(), files.at(1).c_str()) {}
+        , name(name_) {}
+
+    ~HunspellDictionary() override {
+        if (loadJobStarted) {
+            loadJobEnded.acquire();
+            LX_TSAN_ACQUIRE(&loadJobEnded);
+        }
+    }
 
     std::string getName() override { return name; }
     Dictionary::Properties getProperties() override { return {}; }
@@ -84,22 +94,75 @@ public:
     uint32_t getWordCount() override { return 0; }
     QIcon getIcon() override { return QIcon(QStringLiteral(":/icons/icon32_hunspell.png")); }
 
+    // Reads the two files on the thread pool, unless that has been done or
+    // started already. Called on the GUI thread.
+    void deferredInit() override;
+
     sptr<Dictionary::WordSearchRequest> prefixMatch(std::wstring const& word,
                                                     unsigned long maxResults) override;
     sptr<Dictionary::WordSearchRequest> findHeadwordsForSynonym(std::wstring const& word) override;
     sptr<Dictionary::DataRequest> getArticle(std::wstring const& word,
                                              std::vector<std::wstring> const& alts) override;
 
+    // The Hunspell object, made from the two files on the first call. Call
+    // with `hunspellMutex` held.
+    Hunspell& engine() {
+        if (!hunspell)
+            hunspell = std::make_unique<Hunspell>(getDictionaryFiles().at(0).c_str(),
+                                                  getDictionaryFiles().at(1).c_str());
+        return *hunspell;
+    }
+
     std::string const name;
-    // Held for every call into `hunspell`, which is not thread-safe.
+    // Held for every call into the Hunspell object, which is not
+    // thread-safe, and while it is made.
     Mutex hunspellMutex;
-    Hunspell hunspell;
 
 private:
     sptr<HunspellDictionary> self() {
         return std::static_pointer_cast<HunspellDictionary>(shared_from_this());
     }
+
+    std::unique_ptr<Hunspell> hunspell;
+    // Set on the GUI thread when the loading job is handed to the pool; the
+    // job releases the semaphore when it has ended, and the destructor waits
+    // for that.
+    bool loadJobStarted = false;
+    QSemaphore loadJobEnded;
 };
+
+// Makes a dictionary's Hunspell object ahead of its first lookup.
+class HunspellLoadRunnable : public QRunnable {
+public:
+    HunspellLoadRunnable(HunspellDictionary& dictionary_, QSemaphore& ended_)
+        : dictionary(dictionary_)
+        , ended(ended_) {}
+    ~HunspellLoadRunnable() override {
+        LX_TSAN_RELEASE(&ended);
+        ended.release();
+    }
+
+    void run() override {
+        LX_TSAN_ACQUIRE(this);
+        Mutex::Lock lock(dictionary.hunspellMutex);
+        dictionary.engine();
+    }
+
+private:
+    HunspellDictionary& dictionary;
+    QSemaphore& ended;
+};
+
+void HunspellDictionary::deferredInit() {
+    if (loadJobStarted)
+        return;
+    loadJobStarted = true;
+    // The hand-over through the pool is told to ThreadSanitizer, which does
+    // not see the toolkit's own (see dictionary/dictionary.h).
+    auto* const job = new HunspellLoadRunnable(*this, loadJobEnded);
+    LX_TSAN_RELEASE(job);
+    QThreadPool::globalInstance()->start(job, -1000);
+}
 
 // What the three requests share: the dictionary, kept alive until the
 // request is destroyed, the word as asked, and a job that trims the word and
@@ -149,7 +212,7 @@ public:
 
 private:
     void work(std::wstring const& trimmed) override {
-        if (!trimmed.empty() && dict->hunspell.spell(encodeToHunspell(dict->hunspell, trimmed)))
+        if (!trimmed.empty() && dict->engine().spell(encodeToHunspell(dict->engine(), trimmed)))
             addMatch(Dictionary::WordMatch(trimmed, 1));
     }
 };
@@ -162,7 +225,7 @@ public:
 private:
     void work(std::wstring const& trimmed) override {
         std::vector<std::string> const lines =
-            dict->hunspell.analyze(encodeToHunspell(dict->hunspell, trimmed));
+            dict->engine().analyze(encodeToHunspell(dict->engine(), trimmed));
         if (lines.empty())
             return;
         std::wstring const reference = Folding::applySimpleCaseOnly(word);
@@ -171,7 +234,7 @@ private:
         QRegularExpression const stemField(QStringLiteral("^\\s*st:(((\\s+(?!\\w{2}:))|\\S+)+)"),
                                            QRegularExpression::UseUnicodePropertiesOption);
         for (std::string const& line : lines) {
-            QString const text = lx::toQString(decodeFromHunspell(dict->hunspell, line.c_str()));
+            QString const text = lx::toQString(decodeFromHunspell(dict->engine(), line.c_str()));
             std::printf(">>>Sugg: %s\n", text.toLocal8Bit().constData());
             QRegularExpressionMatch const match = stemField.match(text);
             if (!match.hasMatch())
@@ -192,10 +255,10 @@ public:
 
 private:
     void work(std::wstring const& trimmed) override {
-        std::string const encoded = encodeToHunspell(dict->hunspell, trimmed);
-        if (dict->hunspell.spell(encoded))
+        std::string const encoded = encodeToHunspell(dict->engine(), trimmed);
+        if (dict->engine().spell(encoded))
             return;
-        std::vector<std::string> const suggestions = dict->hunspell.suggest(encoded);
+        std::vector<std::string> const suggestions = dict->engine().suggest(encoded);
         if (suggestions.empty())
             return;
         std::string article =
@@ -205,7 +268,7 @@ private:
         std::wstring const reference = Folding::applySimpleCaseOnly(word);
         for (size_t i = 0; i < suggestions.size(); ++i) {
             std::wstring const suggestion =
-                decodeFromHunspell(dict->hunspell, suggestions[i].c_str());
+                decodeFromHunspell(dict->engine(), suggestions[i].c_str());
             // The word differs from a correct one only in letter case:
             // no article at all.
             if (Folding::applySimpleCaseOnly(suggestion) == reference)

@@ -40,8 +40,9 @@ std::vector<DataFiles> findDataFiles(QString const& path);
 
 // One dictionary per id of `enabledDictionaries`, in that order, for the
 // ids found in `dictionariesPath`; an id no longer there gives nothing.
-// Loads both files of each into a Hunspell object at once. Runs on the
-// loading thread; nothing is caught.
+// Only notes the two files of each: their Hunspell object is made on the
+// thread pool by deferredInit(), or by the first lookup that comes before.
+// Runs on the loading thread; nothing is caught.
 std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::Hunspell const&);
 
 } // namespace HunspellMorpho

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "engine/article_netmgr.h"
 #include "engine/resources.h"
@@ -211,6 +213,10 @@ public:
     }
 };
 
+// How long a view made before the web engine runs waits for its first
+// paint before it makes its page anyway.
+constexpr int pageWaitForPaintMs = 500;
+
 // The web profile of the views that share one manager: off the record, with
 // the manager's scheme handlers; it lives as long as the manager.
 QWebEngineProfile* profileFor(ArticleNetworkAccessManager& manager) {
@@ -366,36 +372,7 @@ ArticleView::ArticleView(QWidget* parent, ArticleNetworkAccessManager& articleNe
 
     ui->setupUi(this);
 
-    page = new ArticleWebPage(profileFor(articleNetworkManager), ui->definition,
-                              [this](QUrl const& url) { linkClicked(url); });
-    auto* channel = new QWebChannel(page);
-    channel->registerObject("lexmoraView",
-                            new ArticleViewBridge(
-                                [this](QString const& id) {
-                                    if (articlesList.contains(id.mid(articlePrefix.size())))
-                                        currentArticle = id;
-                                },
-                                channel));
-    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
-    ui->definition->setPage(page);
-
-    struct PageShortcut {
-        QWebEnginePage::WebAction action;
-        QKeySequence keys;
-    };
-    for (PageShortcut const& shortcut :
-         {PageShortcut{QWebEnginePage::Back, QKeySequence("Alt+Left")},
-          PageShortcut{QWebEnginePage::Forward, QKeySequence("Alt+Right")},
-          PageShortcut{QWebEnginePage::Copy, QKeySequence(QKeySequence::Copy)}}) {
-        QAction* action = ui->definition->pageAction(shortcut.action);
-        action->setShortcut(shortcut.keys);
-        ui->definition->addAction(action);
-    }
-
     ui->definition->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(page, &QWebEnginePage::loadingChanged, this, &ArticleView::loadingChanged);
-    connect(page, &QWebEnginePage::titleChanged, this, &ArticleView::handleTitleChanged);
-    connect(page, &QWebEnginePage::urlChanged, this, &ArticleView::handleUrlChanged);
     connect(ui->definition, &QWidget::customContextMenuRequested, this,
             &ArticleView::contextMenuRequested);
     connect(ui->definition, &QWebEngineView::printFinished, this, &ArticleView::printFinished);
@@ -423,6 +400,84 @@ ArticleView::ArticleView(QWidget* parent, ArticleNetworkAccessManager& articleNe
     for (QObject* child : ui->definition->children())
         watchWidget(child);
 
+    // Starting the web engine, which the first page does, holds the GUI
+    // thread for a tenth of a second or more: a view made before that puts
+    // its page off until it has been drawn, another view has started the
+    // engine or something needs the page, or at the latest for a moment (a
+    // view never drawn: hidden, or in a covered window). Meanwhile the web
+    // view stays hidden, since showing it would ask for a page, and a hidden
+    // stand-in tells the window from the start that part of it is drawn
+    // through OpenGL, as the web view's is; a window that learns this only
+    // when it is on the screen is made anew, and flickers.
+    if (webEngineStarted)
+        createPage();
+    else {
+        ui->definition->hide();
+        glStandIn = new QOpenGLWidget(this);
+        glStandIn->hide();
+        viewsWaitingForEngine.push_back(this);
+        QTimer::singleShot(pageWaitForPaintMs, this, [this] { webPage(); });
+    }
+}
+
+bool ArticleView::webEngineStarted = false;
+std::vector<ArticleView*> ArticleView::viewsWaitingForEngine;
+
+ArticleWebPage* ArticleView::webPage() const {
+    if (!page)
+        const_cast<ArticleView*>(this)->createPage();
+    return page;
+}
+
+QWebEngineView* ArticleView::webView() const {
+    webPage();
+    return ui->definition;
+}
+
+void ArticleView::createPage() {
+    if (page)
+        return;
+    std::erase(viewsWaitingForEngine, this);
+    if (!webEngineStarted) {
+        webEngineStarted = true;
+        // The others need not wait any more.
+        for (ArticleView* view : viewsWaitingForEngine)
+            QTimer::singleShot(0, view, [view] { view->webPage(); });
+    }
+    page = new ArticleWebPage(profileFor(articleNetworkManager), ui->definition,
+                              [this](QUrl const& url) { linkClicked(url); });
+    auto* channel = new QWebChannel(page);
+    channel->registerObject("lexmoraView",
+                            new ArticleViewBridge(
+                                [this](QString const& id) {
+                                    if (articlesList.contains(id.mid(articlePrefix.size())))
+                                        currentArticle = id;
+                                },
+                                channel));
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    ui->definition->setPage(page);
+    if (glStandIn) {
+        ui->definition->show();
+        delete std::exchange(glStandIn, nullptr);
+    }
+
+    struct PageShortcut {
+        QWebEnginePage::WebAction action;
+        QKeySequence keys;
+    };
+    for (PageShortcut const& shortcut :
+         {PageShortcut{QWebEnginePage::Back, QKeySequence("Alt+Left")},
+          PageShortcut{QWebEnginePage::Forward, QKeySequence("Alt+Right")},
+          PageShortcut{QWebEnginePage::Copy, QKeySequence(QKeySequence::Copy)}}) {
+        QAction* action = ui->definition->pageAction(shortcut.action);
+        action->setShortcut(shortcut.keys);
+        ui->definition->addAction(action);
+    }
+
+    connect(page, &QWebEnginePage::loadingChanged, this, &ArticleView::loadingChanged);
+    connect(page, &QWebEnginePage::titleChanged, this, &ArticleView::handleTitleChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, &ArticleView::handleUrlChanged);
+
     QUrl const blankUrl("lxlookup://localhost?blank=1");
     QString contentType;
     sptr<Dictionary::DataRequest> const blank =
@@ -435,9 +490,24 @@ ArticleView::ArticleView(QWidget* parent, ArticleNetworkAccessManager& articleNe
             bytes.truncate(zero);
         ui->definition->setHtml(QString::fromUtf8(bytes), blankUrl);
     }
+
+    // What was asked of the view meanwhile, in the order it came in.
+    if (pendingZoomFactor)
+        ui->definition->setZoomFactor(*std::exchange(pendingZoomFactor, std::nullopt));
+    if (pendingUrl)
+        ui->definition->load(*std::exchange(pendingUrl, std::nullopt));
+}
+
+void ArticleView::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!page && !pagePlannedAfterPaint) {
+        pagePlannedAfterPaint = true;
+        QTimer::singleShot(0, this, [this] { webPage(); });
+    }
 }
 
 ArticleView::~ArticleView() {
+    std::erase(viewsWaitingForEngine, this);
     cleanupTemp();
     dropPendingRequests();
     // The page answers the scripts still running when it goes: those answers
@@ -465,10 +535,16 @@ QUrl ArticleView::makeDefinitionUrl(QString const& word, unsigned group, QString
 
 void ArticleView::showDefinition(QString const& word, unsigned group, QString const& scrollTo) {
     QUrl const url = makeDefinitionUrl(word, group, scrollTo);
+    if (!page && !webEngineStarted) {
+        // Loaded as soon as the page is there.
+        pendingUrl = url;
+        ui->definition->setCursor(Qt::WaitCursor);
+        return;
+    }
     if (!getCurrentArticle().isEmpty())
         rememberArticle(getCurrentArticle());
-    ui->definition->load(url);
-    if (url.hasFragment() && samePage(url, page->url())) {
+    webView()->load(url);
+    if (url.hasFragment() && samePage(url, webPage()->url())) {
         // The web engine only scrolls to the article; nothing loads.
         quint64 const generation = pageGeneration;
         QTimer::singleShot(0, this, [this, generation, scrollTo] {
@@ -493,20 +569,40 @@ unsigned ArticleView::getGroup(QUrl const& url) {
     return ok ? group : 0;
 }
 
+bool ArticleView::isAddressTitle(QString const& title) const {
+    // Until a page has given its title, the web engine names it by its
+    // address: the page being loaded has no title yet.
+    QUrl const named(title);
+    if (!named.isValid() || named.scheme().isEmpty())
+        return false;
+    for (QUrl const& address : {page->url(), page->requestedUrl()})
+        if (named.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash) ==
+            address.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash))
+            return true;
+    return false;
+}
+
 QString ArticleView::getTitle() const {
-    return ui->definition->title();
+    if (!page)
+        return QString();
+    QString const title = ui->definition->title();
+    return isAddressTitle(title) ? QString() : title;
 }
 
 void ArticleView::toHtml(std::function<void(QString const&)> const& done) const {
-    page->toHtml(done);
+    webPage()->toHtml(done);
 }
 
 void ArticleView::print(QPrinter* printer) const {
-    ui->definition->print(printer);
+    webView()->print(printer);
 }
 
 void ArticleView::setZoomFactor(double factor) {
-    ui->definition->setZoomFactor(factor);
+    if (!page && !webEngineStarted) {
+        pendingZoomFactor = factor;
+        return;
+    }
+    webView()->setZoomFactor(factor);
 }
 
 QString ArticleView::getCurrentArticle() const {
@@ -524,9 +620,9 @@ void ArticleView::setCurrentArticle(QString const& id, bool moveToIt) {
     if (!articlesList.contains(dictionaryId))
         return;
     if (moveToIt) {
-        QUrl target = page->url();
+        QUrl target = webPage()->url();
         target.setFragment(id);
-        openLink(target, page->url());
+        openLink(target, webPage()->url());
     }
     rememberArticle(id);
     currentArticle = id;
@@ -563,7 +659,7 @@ void ArticleView::runViewScript(QString const& code, std::function<void(QVariant
 void ArticleView::runScript(quint32 world, QString const& code,
                             std::function<void(QVariant const&)> done) {
     quint64 const generation = pageGeneration;
-    page->runJavaScript(code, world,
+    webPage()->runJavaScript(code, world,
                         [this, generation, done = std::move(done)](QVariant const& result) {
                             if (done && generation == pageGeneration)
                                 done(result);
@@ -578,21 +674,21 @@ void ArticleView::withCurrentArticle(std::function<void(QString const&)> done) {
 }
 
 void ArticleView::rememberArticle(QString const& id) {
-    rememberedArticles[page->history()->currentItemIndex()] = {
-        page->url().adjusted(QUrl::RemoveFragment), id};
+    rememberedArticles[webPage()->history()->currentItemIndex()] = {
+        webPage()->url().adjusted(QUrl::RemoveFragment), id};
 }
 
 QString ArticleView::rememberedArticle() const {
-    auto const found = rememberedArticles.find(page->history()->currentItemIndex());
+    auto const found = rememberedArticles.find(webPage()->history()->currentItemIndex());
     if (found == rememberedArticles.end() ||
-        found->second.page != page->url().adjusted(QUrl::RemoveFragment))
+        found->second.page != webPage()->url().adjusted(QUrl::RemoveFragment))
         return {};
     return found->second.article;
 }
 
 void ArticleView::loadingChanged(QWebEngineLoadingInfo const& info) {
     bool const ended = info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
-    if (page->isTurnedDown(info.url(), ended))
+    if (webPage()->isTurnedDown(info.url(), ended))
         return;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -615,10 +711,10 @@ void ArticleView::loadingChanged(QWebEngineLoadingInfo const& info) {
 }
 
 void ArticleView::loadFinished(bool) {
-    if (page->lastNavigationIsNew()) {
+    if (webPage()->lastNavigationIsNew()) {
         // The items after the new one are gone from the history.
         rememberedArticles.erase(
-            rememberedArticles.lower_bound(page->history()->currentItemIndex()),
+            rememberedArticles.lower_bound(webPage()->history()->currentItemIndex()),
             rememberedArticles.end());
     }
     runPageScript(pageStateScript, [this](QVariant const& state) { pageStateRead(state); });
@@ -632,13 +728,13 @@ void ArticleView::pageStateRead(QVariant const& state) {
         pageHasSound = values[2].toBool();
     }
 
-    QString const remembered = page->lastNavigationIsNew() ? QString() : rememberedArticle();
+    QString const remembered = webPage()->lastNavigationIsNew() ? QString() : rememberedArticle();
     if (remembered.startsWith(articlePrefix)) {
         std::printf("has user data\n");
         std::fflush(stdout);
         setCurrentArticle(remembered, false);
-    } else if (page->url().fragment().startsWith(articlePrefix))
-        setCurrentArticle(page->url().fragment(), false);
+    } else if (webPage()->url().fragment().startsWith(articlePrefix))
+        setCurrentArticle(webPage()->url().fragment(), false);
 
     expandFrames();
     ui->definition->unsetCursor();
@@ -662,11 +758,12 @@ void ArticleView::expandFrames() {
 }
 
 void ArticleView::handleTitleChanged(QString const& title) {
-    emit titleChanged(this, title);
+    if (!isAddressTitle(title))
+        emit titleChanged(this, title);
 }
 
 void ArticleView::handleUrlChanged(QUrl const& url) {
-    page->expectOwnNavigation(false);
+    webPage()->expectOwnNavigation(false);
     QIcon icon;
     if (unsigned const group = getGroup(url))
         if (Instances::Group const* found = runtimeGroups.findGroup(group))
@@ -683,7 +780,8 @@ void ArticleView::watchWidget(QObject* object) {
 void ArticleView::noteUserInput(QEvent* event) {
     QEvent::Type const type = event->type();
     if (event->spontaneous() && (type == QEvent::MouseButtonPress ||
-                                 type == QEvent::MouseButtonRelease || type == QEvent::KeyPress))
+                                 type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) &&
+        page)
         page->noteUserInput();
 }
 
@@ -722,13 +820,13 @@ void ArticleView::pasteTriggered() {
     QString const text = lx::toQString(Folding::trimWhitespaceOrPunct(
         lx::toWString(QGuiApplication::clipboard()->text(QClipboard::Clipboard))));
     if (!text.isEmpty())
-        showDefinition(text, getGroup(page->url()), getCurrentArticle());
+        showDefinition(text, getGroup(webPage()->url()), getCurrentArticle());
 }
 
 // Links and resources
 
 void ArticleView::linkClicked(QUrl const& url) {
-    QUrl const referrer = page->url();
+    QUrl const referrer = webPage()->url();
     withCurrentArticle(
         [this, url, referrer](QString const& article) { openLink(url, referrer, article); });
 }
@@ -744,8 +842,8 @@ void ArticleView::openLink(QUrl const& url, QUrl const& referrer, QString const&
         if (url.hasFragment()) {
             // Within the page the script only scrolls; to another page it
             // navigates, which the page must then let through.
-            if (!samePage(url, page->url()))
-                page->expectOwnNavigation(true);
+            if (!samePage(url, webPage()->url()))
+                webPage()->expectOwnNavigation(true);
             runPageScript(QString("window.location = %1")
                               .arg(scriptString(QString::fromUtf8(url.toEncoded()))),
                           nullptr);
@@ -930,7 +1028,7 @@ bool ArticleView::hasSound() const {
 }
 
 void ArticleView::playSound() {
-    QUrl const referrer = page->url();
+    QUrl const referrer = webPage()->url();
     runPageScript(audioLinkScript, [this, referrer](QVariant const& link) {
         if (link.typeId() == QMetaType::QString)
             openLink(QUrl::fromEncoded(link.toString().toUtf8()), referrer);
@@ -954,7 +1052,7 @@ void ArticleView::openSearch() {
     }
     ui->searchText->setFocus();
     ui->searchText->selectAll();
-    if (ui->definition->hasSelection())
+    if (webView()->hasSelection())
         clearPageSelection();
     setNoResults(false);
 }
@@ -967,7 +1065,7 @@ bool ArticleView::closeSearch() {
     findBarOpen = false;
     // Ends the web engine's search: its marks go, the occurrence found last
     // stays selected.
-    page->findText(QString());
+    webPage()->findText(QString());
     findState = {};
     return true;
 }
@@ -1006,7 +1104,7 @@ void ArticleView::performFindOperation(bool restart, bool backwards) {
 
     if (restart || text != findState.text || caseSensitive != findState.caseSensitive) {
         if (findState.activeMatch > 0 || !findState.text.isEmpty())
-            page->findText(QString());
+            webPage()->findText(QString());
         findState = {};
         if (restart)
             clearPageSelection();
@@ -1017,7 +1115,7 @@ void ArticleView::performFindOperation(bool restart, bool backwards) {
         return;
     }
 
-    if (backwards && findState.activeMatch == 0 && !ui->definition->hasSelection()) {
+    if (backwards && findState.activeMatch == 0 && !webView()->hasSelection()) {
         // Backwards from the top of the page.
         setNoResults(true);
         return;
@@ -1029,7 +1127,7 @@ void ArticleView::performFindOperation(bool restart, bool backwards) {
     if (backwards)
         flags |= QWebEnginePage::FindBackward;
     quint64 const generation = pageGeneration;
-    page->findText(
+    webPage()->findText(
         text, flags,
         [this, generation, text, caseSensitive, backwards](QWebEngineFindTextResult const& result) {
             if (generation == pageGeneration)
@@ -1053,7 +1151,7 @@ void ArticleView::findStepDone(QString const& text, bool caseSensitive, bool bac
             flags |= QWebEnginePage::FindCaseSensitively;
         if (!backwards)
             flags |= QWebEnginePage::FindBackward;
-        page->findText(text, flags);
+        webPage()->findText(text, flags);
         activeMatch = previous;
     }
     findState = {text, caseSensitive, matches, matches > 0 ? activeMatch : 0};
@@ -1076,14 +1174,14 @@ void ArticleView::setNoResults(bool noResults) {
 // The context menu
 
 void ArticleView::contextMenuRequested(QPoint const& pos) {
-    QWebEngineContextMenuRequest const* request = ui->definition->lastContextMenuRequest();
+    QWebEngineContextMenuRequest const* request = webView()->lastContextMenuRequest();
     ContextMenuTarget target;
     target.pos = pos;
     if (request)
         target.link = request->linkUrl();
-    if (ui->definition->hasSelection())
-        target.selection = ui->definition->selectedText();
-    target.pageUrl = page->url();
+    if (webView()->hasSelection())
+        target.selection = webView()->selectedText();
+    target.pageUrl = webPage()->url();
 
     runViewScript(takeContextLinkScript, [this, target](QVariant const& link) mutable {
         if (!link.toString().isEmpty())
@@ -1107,7 +1205,7 @@ void ArticleView::showContextMenu(ContextMenuTarget const& target) {
                 menu.addAction(QIcon(":/icons/addtab.png"), tr("Open Link in New &Tab"));
         QString const scheme = target.link.scheme();
         if (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto")
-            menu.addAction(ui->definition->pageAction(QWebEnginePage::CopyLinkToClipboard));
+            menu.addAction(webView()->pageAction(QWebEnginePage::CopyLinkToClipboard));
     }
 
     QAction* lookUpSelection = nullptr;
@@ -1134,7 +1232,7 @@ void ArticleView::showContextMenu(ContextMenuTarget const& target) {
                     QIcon(":/icons/addtab.png"),
                     tr("Look up \"%1\" in %2 in &New Tab").arg(selection, group->name));
         }
-        menu.addAction(ui->definition->pageAction(QWebEnginePage::Copy));
+        menu.addAction(webView()->pageAction(QWebEnginePage::Copy));
     }
 
     std::map<QAction*, QString> dictionaryEntries;

@@ -36,6 +36,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "config/config.h"
@@ -49,6 +50,7 @@ class GroupComboBox;
 class QAction;
 class QPrinter;
 class QWebEngineLoadingInfo;
+class QWebEngineView;
 
 namespace Ui {
 class ArticleView;
@@ -82,6 +84,7 @@ public:
     // URL and for a group that is no number.
     static unsigned getGroup(QUrl const& url);
 
+    // The page's own title; empty while the page has given none.
     QString getTitle() const;
 
     // The page's markup as the web engine serialises it, given to `done`
@@ -122,6 +125,9 @@ public:
     // Removes the last temporary file handed to the desktop.
     void cleanupTemp();
 
+    // The web view, its page made if it was not yet.
+    QWebEngineView* webView() const;
+
 public slots:
     void moveOneArticleUp();
     void moveOneArticleDown();
@@ -141,6 +147,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private slots:
     void loadFinished(bool ok);
@@ -158,6 +165,15 @@ private slots:
 
 private:
     struct ContextMenuTarget;
+
+    // The page, made on the first call. Making it is no change that the
+    // view's users can see, hence const.
+    ArticleWebPage* webPage() const;
+    void createPage();
+
+    // Whether `title` is only the address that the web engine shows for a
+    // page without a title of its own.
+    bool isAddressTitle(QString const& title) const;
 
     // Runs `code` in the page's own script world; `done` gets the result,
     // unless another page has started loading meanwhile.
@@ -203,7 +219,20 @@ private:
     QString openedTempFile;
     GroupComboBox const* groupComboBox;
 
-    ArticleWebPage* page;
+    // Null until the page is made: at once when the web engine runs
+    // already, otherwise after the view's first paint, on first use, or
+    // when another view has started the engine.
+    ArticleWebPage* page = nullptr;
+    bool pagePlannedAfterPaint = false;
+    // Stands in for the hidden web view until the page is made.
+    QWidget* glStandIn = nullptr;
+    // What showDefinition() and setZoomFactor() were given before that.
+    std::optional<QUrl> pendingUrl;
+    std::optional<double> pendingZoomFactor;
+    // Whether some view has made its page, which starts the web engine, and
+    // the views that put theirs off until then.
+    static bool webEngineStarted;
+    static std::vector<ArticleView*> viewsWaitingForEngine;
     // Counts the pages started; a script's answer is used only while the
     // page it was asked of is still there.
     quint64 pageGeneration = 0;

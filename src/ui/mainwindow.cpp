@@ -233,7 +233,9 @@ MainWindow::MainWindow(Config::Class& cfg_)
     makeDictionaries();
 
     addNewTab();
-    currentView()->showDefinition(tr("Welcome!"), Instances::helpGroupId, QString());
+    // The article maker knows its help pages by their titles in its own
+    // context, so the title is asked for there.
+    currentView()->showDefinition(ArticleMaker::tr("Welcome!"), Instances::helpGroupId, QString());
 
     ui.translateLine->setFocus();
 
@@ -504,7 +506,7 @@ ArticleView* MainWindow::currentView() const {
 
 QWebEngineView* MainWindow::currentWebView() const {
     ArticleView* const view = currentView();
-    return view ? view->findChild<QWebEngineView*>(QStringLiteral("definition")) : nullptr;
+    return view ? view->webView() : nullptr;
 }
 
 ArticleView* MainWindow::createNewTab(bool switchToIt, QString const& name) {

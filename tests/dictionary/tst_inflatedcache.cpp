@@ -1,6 +1,7 @@
 // The cache of inflated data that every dictionary shares: items by owner,
 // one budget of memory, data read once passing through without pushing out
-// what is read again, and shared data that outlives its eviction.
+// what is read again or is part of an index, and shared data that outlives
+// its eviction.
 
 #include "dictionary/inflatedcache.h"
 
@@ -35,13 +36,17 @@ bool holds(Data const& data, size_t size, char fill) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(InflatedCache::Reuse)
+
 class TestInflatedCache : public QObject {
     Q_OBJECT
 
 private slots:
     void itemsAreFoundByOwnerAndNumber();
     void budgetBoundsWhatIsHeld();
+    void dataReadAgainOutlastsDataReadOnce_data();
     void dataReadAgainOutlastsDataReadOnce();
+    void indexPartsLeaveRoomForData();
     void tooLargeItemIsNotKept();
     void heldDataOutlivesEviction();
     void ownerTakesItsItemsAlong();
@@ -71,20 +76,48 @@ void TestInflatedCache::budgetBoundsWhatIsHeld() {
     QVERIFY(!owner.find(0));
 }
 
-// Items found again (a store chunk, a tree node) stay while a stream of
-// items read once (the dictzip chunks of single lookups) passes through.
+// Items found again, and index parts from their first keeping, stay while a
+// stream of items read once (the dictzip chunks of single lookups) passes
+// through.
+void TestInflatedCache::dataReadAgainOutlastsDataReadOnce_data() {
+    QTest::addColumn<InflatedCache::Reuse>("reuse");
+    QTest::addColumn<bool>("foundAgain");
+    QTest::newRow("found again") << InflatedCache::Reuse::Unknown << true;
+    QTest::newRow("index part kept once") << InflatedCache::Reuse::Likely << false;
+}
+
 void TestInflatedCache::dataReadAgainOutlastsDataReadOnce() {
-    Owner index, data;
+    QFETCH(InflatedCache::Reuse, reuse);
+    QFETCH(bool, foundAgain);
+    Owner index(reuse), data;
     size_t const item = InflatedCache::budget() / 32;
     for (uint64_t i = 0; i < 8; ++i) {
         keepFilled(index, i, item, 'i');
-        QVERIFY(index.find(i));
+        if (foundAgain)
+            QVERIFY(index.find(i));
     }
     for (uint64_t i = 0; i < 200; ++i)
         keepFilled(data, i, item, 'd');
     for (uint64_t i = 0; i < 8; ++i)
         QVERIFY2(holds(index.find(i), item, 'i'), qPrintable(QString::number(i)));
     QVERIFY(!data.find(0));
+    QVERIFY(InflatedCache::bytesHeld() <= InflatedCache::budget());
+}
+
+// Index parts alone never fill the whole budget: data read once still finds
+// room, and the oldest index parts go first.
+void TestInflatedCache::indexPartsLeaveRoomForData() {
+    Owner index(InflatedCache::Reuse::Likely), data;
+    size_t const item = InflatedCache::budget() / 32;
+    for (uint64_t i = 0; i < 40; ++i)
+        keepFilled(index, i, item, 'i');
+    QVERIFY(InflatedCache::bytesHeld() <= InflatedCache::budget());
+    QVERIFY(holds(index.find(39), item, 'i'));
+    QVERIFY(!index.find(0));
+    keepFilled(data, 1, item, 'd');
+    keepFilled(data, 2, item, 'd');
+    QVERIFY(holds(data.find(1), item, 'd'));
+    QVERIFY(holds(data.find(2), item, 'd'));
     QVERIFY(InflatedCache::bytesHeld() <= InflatedCache::budget());
 }
 

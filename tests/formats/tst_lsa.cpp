@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +133,7 @@ private slots:
     void refusesLengthsBeyondStream();
     void padsSoundCutShortWithSilence();
     void decoderAndEntryFailuresRaise();
+    void specialFilesAreRefused();
 
 private:
     QTemporaryDir speechDir;
@@ -533,6 +536,27 @@ void TestLsa::decoderAndEntryFailuresRaise() {
     QFile::remove(path);
     QVERIFY_THROWS_EXCEPTION(File::exCantOpen, dictionary->getResource("world"));
     QVERIFY(resourceOf(dictionary, "nothing").isNull());
+
+    // Replaced by a FIFO, which opening would block on for ever.
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QVERIFY_THROWS_EXCEPTION(File::exNotRegularFile, dictionary->getResource("world"));
+}
+
+void TestLsa::specialFilesAreRefused() {
+    // A FIFO would block the loader for ever, a folder is no archive.
+    Folder folder;
+    QString const fifo = folder.path("fifo.lsa");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString const subfolder = folder.path("folder.dat");
+    QVERIFY(QDir().mkpath(subfolder));
+
+    OutputCapture errors(stderr);
+    QVERIFY(folder.load({"fifo.lsa", "folder.dat"}).empty());
+    QByteArray const text = errors.text();
+    for (QString const& name : {fifo, subfolder})
+        QVERIFY2(text.contains("Lingo's LSA reading failed: " + QFile::encodeName(name) +
+                               ", error: Not a regular file: " + QFile::encodeName(name) + "\n"),
+                 text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestLsa)

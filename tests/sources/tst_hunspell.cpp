@@ -93,6 +93,10 @@ private slots:
     void cancelledRequestLeavesTheLibraryAlone_data();
     void cancelledRequestLeavesTheLibraryAlone();
 
+    void filesAreReadOnceWhicheverComesFirst_data();
+    void filesAreReadOnceWhicheverComesFirst();
+    void dictionaryDroppedWhileItsFilesAreRead();
+
 private:
     QTemporaryDir englishFolder;
     sptr<Dictionary::Class> english;
@@ -450,6 +454,64 @@ void TestHunspell::cancelledRequestLeavesTheLibraryAlone() {
         QCOMPARE(search->matchesCount(), size_t(0));
     else
         QCOMPARE(std::dynamic_pointer_cast<Dictionary::DataRequest>(request)->dataSize(), -1L);
+}
+
+// A word list long enough that reading it takes the pool a while.
+QByteArray longWordList() {
+    QByteArray words = "20001\nhouse/S\n";
+    for (int i = 0; i < 20000; ++i)
+        words += "word" + QByteArray::number(i) + "/S\n";
+    return words;
+}
+
+void TestHunspell::filesAreReadOnceWhicheverComesFirst_data() {
+    QTest::addColumn<bool>("deferredInitFirst");
+    QTest::addColumn<int>("lookups");
+    QTest::newRow("a lookup, no deferred initialisation") << false << 1;
+    QTest::newRow("deferred initialisation, then a lookup") << true << 1;
+    QTest::newRow("lookups from the whole pool at once") << false << 32;
+    QTest::newRow("deferred initialisation, lookups at once") << true << 32;
+}
+
+// The files are read by the deferred initialisation on the pool or by the
+// first lookup, whichever runs first; lookups that come meanwhile wait for
+// them and answer as ever.
+void TestHunspell::filesAreReadOnceWhicheverComesFirst() {
+    QFETCH(bool, deferredInitFirst);
+    QFETCH(int, lookups);
+
+    QTemporaryDir folder;
+    writeDictionary(folder.path(), "en_US", englishAffix, longWordList());
+    sptr<Dictionary::Class> const dictionary = dictionaryOf(folder.path(), "en_US");
+    QVERIFY(dictionary);
+    if (deferredInitFirst) {
+        dictionary->deferredInit();
+        dictionary->deferredInit(); // a second call starts nothing more
+    }
+
+    std::vector<sptr<Dictionary::WordSearchRequest>> requests;
+    for (int i = 0; i < lookups; ++i)
+        requests.push_back(dictionary->prefixMatch(i % 2 ? L"houses" : L"word123s", 1));
+    for (int i = 0; i < lookups; ++i)
+        QCOMPARE(wordsOf(requests[size_t(i)]), QStringList{i % 2 ? "houses" : "word123s"});
+    QCOMPARE(articleOf(dictionary, "hous"),
+             QByteArray("<div class=\"lxspellsuggestion\">Spelling suggestions: "
+                        "<a href=\"bword://house\">house</a></div>"));
+}
+
+// The last reference to a dictionary goes while the pool still reads its
+// files: the dictionary waits for that before it goes (the sanitizer builds
+// see any touch of a freed one).
+void TestHunspell::dictionaryDroppedWhileItsFilesAreRead() {
+    QTemporaryDir folder;
+    writeDictionary(folder.path(), "en_US", englishAffix, longWordList());
+    for (int i = 0; i < 4; ++i) {
+        sptr<Dictionary::Class> dictionary = dictionaryOf(folder.path(), "en_US");
+        QVERIFY(dictionary);
+        dictionary->deferredInit();
+        dictionary.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 QTEST_MAIN(TestHunspell)

@@ -1,8 +1,8 @@
 #pragma once
 // Driving the X display in GUI tests as a person would: keys through
-// xdotool, screenshots through ImageMagick's import. Set the environment
-// variable LEXMORA_TEST_SCREENSHOTS to a folder to keep a copy of every
-// screenshot taken.
+// xdotool, selections through xclip, screenshots through ImageMagick's
+// import. Set the environment variable LEXMORA_TEST_SCREENSHOTS to a folder
+// to keep a copy of every screenshot taken.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -81,9 +81,9 @@ inline bool pressKey(QString const& key) {
     return xdotool({"key", key});
 }
 
-// Writes a PNG of the window to `path`.
-inline bool screenshot(quintptr window, QString const& path) {
-    if (!runProgram("import", {"-window", QString::number(window), path}))
+// Writes a PNG of the window ("root" for the whole screen) to `path`.
+inline bool screenshot(QString const& window, QString const& path) {
+    if (!runProgram("import", {"-window", window, path}))
         return false;
     QString const keep = qEnvironmentVariable("LEXMORA_TEST_SCREENSHOTS");
     if (!keep.isEmpty()) {
@@ -92,6 +92,26 @@ inline bool screenshot(quintptr window, QString const& path) {
         QFile::copy(path, copy);
     }
     return true;
+}
+
+inline bool screenshot(quintptr window, QString const& path) {
+    return screenshot(QString::number(window), path);
+}
+
+// Sets the X selection "primary" (text merely selected) or "clipboard" (text
+// copied) to `text`, as another application would: xclip takes the
+// selection and serves it in the background until another client takes it.
+inline bool setSelection(QString const& selection, QString const& text) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start("xclip", {"-selection", selection});
+    if (!process.waitForStarted(30000))
+        return false;
+    process.write(text.toUtf8());
+    process.closeWriteChannel();
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 } // namespace TestSupport

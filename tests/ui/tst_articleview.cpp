@@ -221,6 +221,10 @@ void tst_ArticleView::showingAWordLoadsItsPage() {
     QVERIFY(!titles.isEmpty());
     QCOMPARE(titles.last().at(0).value<ArticleView*>(), window.view);
     QCOMPARE(titles.last().at(1).toString(), "cat");
+    // Before the page has given its title, the web engine names it by its
+    // address; the view never passes that on as the page's title.
+    for (QList<QVariant> const& title : titles)
+        QVERIFY2(!title.at(1).toString().contains("://"), qPrintable(title.at(1).toString()));
     QCOMPARE(window.view->getArticlesList(),
              (QStringList{QString::fromStdString(idOf(1)), QString::fromStdString(idOf(2)),
                           QString::fromStdString(idOf(3)), QString::fromStdString(idOf(4))}));

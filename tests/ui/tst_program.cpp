@@ -1,6 +1,7 @@
 // The lexmora program itself, started as a person starts it, on the X
 // display of the test: the pid file of the running copy, a second copy that
-// stops, the first window, a word typed and saved through F2, and the quit.
+// stops, the first window, a word typed and saved through F2, and the quit;
+// in Russian, from the build and from an installed copy.
 
 #include "pidfile.h"
 #include "windowfixture.h"
@@ -49,6 +50,43 @@ QSize windowSize(quintptr window) {
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
+QPoint windowPosition(quintptr window) {
+    QRegularExpressionMatch const match =
+        QRegularExpression("Position: (-?\\d+),(-?\\d+)")
+            .match(xdotoolOutput({"getwindowgeometry", QString::number(window)}));
+    return match.hasMatch() ? QPoint(match.captured(1).toInt(), match.captured(2).toInt())
+                            : QPoint(-1, -1);
+}
+
+// The program's visible windows other than its main window: the menus it
+// has open.
+QList<quintptr> openMenus(quintptr window) {
+    QList<quintptr> found;
+    QString const ids = xdotoolOutput({"search", "--onlyvisible", "--classname", "^lexmora$"});
+    for (QString const& id : ids.split('\n', Qt::SkipEmptyParts))
+        if (id.toULongLong() != window)
+            found.append(id.toULongLong());
+    return found;
+}
+
+// Presses Alt and `letter` until a menu opens, as a person presses again
+// when the program was still busy starting; 0 when none opens in time.
+quintptr openMenuAt(quintptr window, QString const& letter) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < patience) {
+        if (!keys(window, {"alt+" + letter}))
+            return 0;
+        for (int tries = 0; tries < 20; ++tries) {
+            QList<quintptr> const menus = openMenus(window);
+            if (!menus.isEmpty())
+                return menus.first();
+            QTest::qWait(100);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 class tst_Program : public QObject {
@@ -62,7 +100,7 @@ class tst_Program : public QObject {
 
     QString pidPath() const { return home.filePath(".lexmora/pid"); }
     QProcessEnvironment environment() const;
-    void start();
+    void start(QString const& executable = LEXMORA_EXECUTABLE);
     void quit();
 
 private slots:
@@ -77,6 +115,8 @@ private slots:
     void staleIdsDoNotStopTheStart_data();
     void staleIdsDoNotStopTheStart();
     void interfaceLanguageComesFromTheBuiltCatalogue();
+    void russianMenuTitlesOpenAtTheirRussianLetters();
+    void installedProgramFindsItsCatalogue();
 };
 
 QProcessEnvironment tst_Program::environment() const {
@@ -85,12 +125,12 @@ QProcessEnvironment tst_Program::environment() const {
     return environment;
 }
 
-void tst_Program::start() {
+void tst_Program::start(QString const& executable) {
     program = std::make_unique<QProcess>();
     program->setProcessEnvironment(environment());
     program->setWorkingDirectory(work.path());
     program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program->start(LEXMORA_EXECUTABLE, {});
+    program->start(executable, {});
     QVERIFY(program->waitForStarted());
     window = findWindow("Lexmora");
     QVERIFY2(window, "no Lexmora window");
@@ -238,6 +278,69 @@ void tst_Program::interfaceLanguageComesFromTheBuiltCatalogue() {
     QVERIFY2(dialog, "no translated save dialog");
     QVERIFY(keys(dialog, {"Escape"}));
     QVERIFY(TestSupport::screenshot(window, QDir::temp().filePath("lexmora-russian.png")));
+    quit();
+    Config::save(configFor({dictionaries.path()}));
+}
+
+void tst_Program::russianMenuTitlesOpenAtTheirRussianLetters() {
+    Config::Class cfg = configFor({dictionaries.path()});
+    cfg.preferences.interfaceLanguage = "ru_RU";
+    Config::save(cfg);
+    start();
+
+    // The menu bar's titles in Russian, "&Файл", "&Правка" and "&Справка",
+    // each opening its menu at Alt and its own first letter, from left to
+    // right.
+    int left = -1;
+    for (char const* letter : {"Cyrillic_ef", "Cyrillic_pe", "Cyrillic_es"}) {
+        quintptr const menu = openMenuAt(window, letter);
+        QVERIFY2(menu, letter);
+        QCOMPARE(openMenus(window).size(), 1);
+        QVERIFY(TestSupport::screenshot(
+            menu,
+            QDir::temp().filePath(QStringLiteral("lexmora-russian-menu-%1.png").arg(letter))));
+        int const x = windowPosition(menu).x();
+        QVERIFY2(x > left, letter);
+        left = x;
+        QVERIFY(keys(window, {"Escape"}));
+        QTRY_VERIFY_WITH_TIMEOUT(openMenus(window).isEmpty(), patience);
+    }
+    QVERIFY(TestSupport::screenshot(window, QDir::temp().filePath("lexmora-russian-menus.png")));
+
+    // The English title's letter opens nothing; it is typed into the search
+    // line instead.
+    QVERIFY(keys(window, {"Escape", "alt+f"}));
+    QTest::qWait(1000);
+    QVERIFY(openMenus(window).isEmpty());
+    quit();
+    Config::save(configFor({dictionaries.path()}));
+}
+
+void tst_Program::installedProgramFindsItsCatalogue() {
+    // The build installed into a prefix of its own: the program in bin/, its
+    // catalogues in share/lexmora/locale, none beside the program.
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(LEXMORA_CMAKE, {"--install", LEXMORA_BUILD_DIR, "--prefix", prefix.path()});
+    QVERIFY(install.waitForFinished(patience));
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+             install.readAll().constData());
+    QString const executable = prefix.filePath("bin/lexmora");
+    QVERIFY(QFile::exists(executable));
+    QVERIFY(QFile::exists(prefix.filePath("share/lexmora/locale/ru_RU.qm")));
+    QVERIFY(!QFile::exists(prefix.filePath("bin/locale")));
+
+    Config::Class cfg = configFor({dictionaries.path()});
+    cfg.preferences.interfaceLanguage = "ru_RU";
+    Config::save(cfg);
+    start(executable);
+    quintptr const menu = openMenuAt(window, "Cyrillic_ef");
+    QVERIFY2(menu, "no menu at Alt+Ф");
+    QVERIFY(TestSupport::screenshot(menu, QDir::temp().filePath("lexmora-installed-menu.png")));
+    QVERIFY(keys(window, {"Escape"}));
+    QTRY_VERIFY_WITH_TIMEOUT(openMenus(window).isEmpty(), patience);
     quit();
     Config::save(configFor({dictionaries.path()}));
 }
