@@ -720,6 +720,8 @@ void MainWindow::applyZoomFactor() {
     for (int i = 0; i < ui.tabWidget->count(); ++i)
         if (auto* const view = qobject_cast<ArticleView*>(ui.tabWidget->widget(i)))
             view->setZoomFactor(factor);
+    if (scanPopup)
+        scanPopup->applyZoomFactor();
 }
 
 void MainWindow::zoomin() {
@@ -740,10 +742,12 @@ void MainWindow::unzoom() {
 // Dictionaries and groups
 
 void MainWindow::makeDictionaries() {
+    scanPopup.reset();
     wordFinder.clear();
     loadDictionaries(this, isVisible(), cfg, allDictionaries, dictionaryNetworkManager, false);
     updateStatusLine();
     updateGroupList();
+    makeScanPopup();
 }
 
 void MainWindow::updateGroupList() {
@@ -775,11 +779,13 @@ void MainWindow::updateGroupList() {
 
 void MainWindow::on_rescanFiles_activated() {
     hotkeyWrapper.reset();
+    scanPopup.reset();
     wordFinder.clear();
     runtimeGroups.clear();
     loadDictionaries(this, true, cfg, allDictionaries, dictionaryNetworkManager, true);
     updateStatusLine();
     updateGroupList();
+    makeScanPopup();
     installHotKeys();
 }
 
@@ -816,6 +822,7 @@ void MainWindow::editPreferences() {
 
         updateTrayIcon();
         applyProxySettings();
+        makeScanPopup();
         setAutostart(cfg.preferences.autoStart);
         prepareNewReleaseChecks();
         saveConfig();
@@ -824,7 +831,9 @@ void MainWindow::editPreferences() {
 }
 
 void MainWindow::editDictionaries() {
+    // The editor may reload the dictionaries the popup and the finder use.
     hotkeyWrapper.reset();
+    scanPopup.reset();
     wordFinder.clear();
 
     bool sourcesChanged = false;
@@ -842,6 +851,7 @@ void MainWindow::editDictionaries() {
         updateGroupList();
         saveConfig();
     }
+    makeScanPopup();
     installHotKeys();
 }
 
@@ -909,6 +919,8 @@ void MainWindow::trayIconActivated(QSystemTrayIcon::ActivationReason reason) {
 void MainWindow::hotKeyActivated(int handle) {
     if (handle == 0)
         on_actionCloseToTray_activated();
+    else if (scanPopup)
+        scanPopup->translateWordFromClipboard();
 }
 
 void MainWindow::installHotKeys() {
@@ -929,13 +941,37 @@ void MainWindow::installHotKeys() {
         Config::HotKey const& key = preferences.mainWindowHotkey;
         hotkeyWrapper->setGlobalKey(key.key1, key.key2, key.modifiers, 0);
     }
+    // The clipboard's word shows in the popup: without one the key stays free.
+    if (preferences.enableClipboardHotkey && scanPopup) {
+        Config::HotKey const& key = preferences.clipboardHotkey;
+        hotkeyWrapper->setGlobalKey(key.key1, key.key2, key.modifiers, 1);
+    }
     connect(hotkeyWrapper.get(), &HotkeyWrapper::hotkeyActivated, this,
             &MainWindow::hotKeyActivated);
 }
 
-void MainWindow::scanEnableToggled(bool) {
+void MainWindow::makeScanPopup() {
+    scanPopup.reset();
+    Config::Preferences const& preferences = cfg.preferences;
+    if (!preferences.enableScanPopup && !preferences.enableClipboardHotkey)
+        return;
+    scanPopup = std::make_shared<ScanPopup>(nullptr, cfg, articleNetworkManager, allDictionaries,
+                                            runtimeGroups);
+    scanPopup->setStyleSheet(styleSheet());
+    // Made only for the clipboard hotkey, the popup never scans.
+    if (preferences.enableScanPopup && scanEnableAction->isChecked())
+        scanPopup->enableScanning();
+}
+
+void MainWindow::scanEnableToggled(bool on) {
     if (!cfg.preferences.enableScanPopup)
         return;
+    if (scanPopup) {
+        if (on)
+            scanPopup->enableScanning();
+        else
+            scanPopup->disableScanning();
+    }
     updateTrayIcon();
 }
 

@@ -44,6 +44,7 @@
 #include "engine/instances.h"
 #include "engine/wordfinder.h"
 #include "popup/hotkeywrapper.h"
+#include "popup/scanpopup.h"
 #include "ui/articleview.h"
 #include "ui/groupcombobox.h"
 #include "ui_mainwindow.h"
@@ -194,6 +195,8 @@ private:
     } viewProfileRelease;
     QNetworkAccessManager dictionaryNetworkManager;
     WordFinder wordFinder;
+    // A window of its own, without parent: it shows while this one is hidden.
+    sptr<ScanPopup> scanPopup;
     sptr<HotkeyWrapper> hotkeyWrapper;
     QTimer updateCheckTimer;
     sptr<QNetworkReply> updateCheckReply;
