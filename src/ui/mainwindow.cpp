@@ -278,9 +278,13 @@ MainWindow::ViewProfileRelease::~ViewProfileRelease() {
 }
 
 bool MainWindow::startsInTray() const {
-    // Without a system tray the window would never be seen again.
-    return cfg.preferences.enableTrayIcon && cfg.preferences.startToTray &&
-           QSystemTrayIcon::isSystemTrayAvailable();
+    return cfg.preferences.startToTray && livesInTray();
+}
+
+bool MainWindow::livesInTray() const {
+    // Without a system tray the icon shows nowhere, and a window hidden into
+    // it would never be seen again.
+    return cfg.preferences.enableTrayIcon && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void MainWindow::applyQtStyleSheet(QString const& displayStyle) {
@@ -875,13 +879,11 @@ void MainWindow::updateTrayIcon() {
         delete trayIcon;
         trayIcon = nullptr;
     }
-    ui.actionCloseToTray->setVisible(enabled);
+    ui.actionCloseToTray->setVisible(livesInTray());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Without a system tray to come back from, closing closes.
-    if (cfg.preferences.enableTrayIcon && cfg.preferences.closeToTray &&
-        QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (cfg.preferences.closeToTray && livesInTray()) {
         event->ignore();
         hide();
     } else {
@@ -904,7 +906,9 @@ void MainWindow::toggleMainWindow(bool onlyShow) {
 }
 
 void MainWindow::on_actionCloseToTray_activated() {
-    toggleMainWindow(!cfg.preferences.enableTrayIcon);
+    // With the window in the tray it hides when active; otherwise it is only
+    // brought to the front.
+    toggleMainWindow(!livesInTray());
 }
 
 void MainWindow::showMainWindow() {

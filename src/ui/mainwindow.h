@@ -158,6 +158,9 @@ private:
 
     // Whether the window stays hidden at start-up, living only in the tray.
     bool startsInTray() const;
+    // Whether the tray icon is on and a system tray shows it: only then do
+    // closing, Close To Tray and the main-window hotkey hide the window.
+    bool livesInTray() const;
 
     QSystemTrayIcon* trayIcon = nullptr;
     Ui_MainWindow ui;

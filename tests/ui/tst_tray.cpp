@@ -18,7 +18,9 @@
 #include <QToolBar>
 
 #include <functional>
+#include <optional>
 
+#include "faketray.h"
 #include "popup/hotkeywrapper.h"
 
 using namespace WindowTest;
@@ -99,6 +101,14 @@ class tst_Tray : public QObject {
         cfg.preferences.mainWindowHotkey = Config::HotKey(QKeySequence("Ctrl+Shift+F12"));
         return cfg;
     }
+    // Makes the display have a system tray or not, and waits until the
+    // program sees it so.
+    static bool traySeen(std::optional<FakeSystemTray>& tray, bool wanted) {
+        if (wanted && !tray.emplace().holds())
+            return false;
+        return QTest::qWaitFor(
+            [wanted] { return QSystemTrayIcon::isSystemTrayAvailable() == wanted; }, patience);
+    }
     static bool haveRecord() {
         try {
             HotkeyWrapper probe(nullptr);
@@ -114,8 +124,10 @@ private slots:
     void aboutBoxShowsTheVersionAfterTheProductLine();
     void trayIconShowsWhetherScanning_data();
     void trayIconShowsWhetherScanning();
-    void withoutATrayIconClosingCloses_data();
-    void withoutATrayIconClosingCloses();
+    void closingFollowsTheTray_data();
+    void closingFollowsTheTray();
+    void trayIconClicksToggleTheWindow_data();
+    void trayIconClicksToggleTheWindow();
     void mainWindowHotkeyTogglesTheWindow_data();
     void mainWindowHotkeyTogglesTheWindow();
     void cancellingThePreferencesLeavesTheConfigurationAlone();
@@ -177,6 +189,8 @@ void tst_Tray::trayIconShowsWhetherScanning() {
     QFETCH(bool, scanningPicture);
     QFETCH(bool, afterToggle);
 
+    std::optional<FakeSystemTray> systemTray;
+    QVERIFY(traySeen(systemTray, true));
     Config::Class cfg = configFor({});
     cfg.preferences.enableTrayIcon = true;
     cfg.preferences.enableScanPopup = scanPopup;
@@ -205,44 +219,111 @@ void tst_Tray::trayIconShowsWhetherScanning() {
     QTRY_COMPARE_WITH_TIMEOUT(pictureOf(tray->icon()), afterToggle ? scanning : plain, patience);
 }
 
-void tst_Tray::withoutATrayIconClosingCloses_data() {
+void tst_Tray::closingFollowsTheTray_data() {
     QTest::addColumn<bool>("trayIcon");
     QTest::addColumn<bool>("closeToTray");
-    QTest::newRow("no tray icon") << false << true;
-    QTest::newRow("tray icon, not closing to it") << true << false;
-    // Xvfb has no system tray: a hidden window could not be brought back.
-    QTest::newRow("tray icon without a system tray") << true << true;
+    QTest::addColumn<bool>("systemTray");
+    QTest::addColumn<bool>("hides");
+    QTest::newRow("no tray icon") << false << true << true << false;
+    QTest::newRow("tray icon, not closing to it") << true << false << true << false;
+    QTest::newRow("tray icon, closing to it") << true << true << true << true;
+    // A window hidden without a system tray could not be brought back.
+    QTest::newRow("tray icon without a system tray") << true << true << false << false;
 }
 
-void tst_Tray::withoutATrayIconClosingCloses() {
+void tst_Tray::closingFollowsTheTray() {
     QFETCH(bool, trayIcon);
     QFETCH(bool, closeToTray);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        QSKIP("this display has a system tray");
+    QFETCH(bool, systemTray);
+    QFETCH(bool, hides);
 
+    std::optional<FakeSystemTray> tray;
+    QVERIFY(traySeen(tray, systemTray));
     Config::Class cfg = configFor({});
     cfg.preferences.enableTrayIcon = trayIcon;
     cfg.preferences.closeToTray = closeToTray;
     Window w(cfg);
     QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
-    QCOMPARE(w.action("actionCloseToTray")->isVisible(), trayIcon);
+    QCOMPARE(w.action("actionCloseToTray")->isVisible(), trayIcon && systemTray);
     QCOMPARE(w.window->findChild<QSystemTrayIcon*>() != nullptr, trayIcon);
 
-    QVERIFY(w.window->close());
+    // A hidden window has refused to close: the program goes on.
+    QCOMPARE(w.window->close(), !hides);
     QVERIFY(!w.window->isVisible());
+}
+
+void tst_Tray::trayIconClicksToggleTheWindow_data() {
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("toggles");
+    QTest::newRow("click") << int(QSystemTrayIcon::Trigger) << true;
+    QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << false;
+    QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false;
+    QTest::newRow("context menu") << int(QSystemTrayIcon::Context) << false;
+}
+
+void tst_Tray::trayIconClicksToggleTheWindow() {
+    QFETCH(int, reason);
+    QFETCH(bool, toggles);
+
+    std::optional<FakeSystemTray> systemTray;
+    QVERIFY(traySeen(systemTray, true));
+    Config::Class cfg = configFor({});
+    cfg.preferences.enableTrayIcon = true;
+    Window w(cfg);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    auto* const tray = w.window->findChild<QSystemTrayIcon*>();
+    QVERIFY(tray);
+    auto const clicked = [&] {
+        emit tray->activated(QSystemTrayIcon::ActivationReason(reason));
+    };
+
+    // Close To Tray hides the active window.
+    QVERIFY(keys(w.id(), {"ctrl+F4"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->isVisible(), patience);
+
+    // The tray icon shows it and, once it is active, hides it again. The
+    // click is on the panel, another program's window.
+    OtherWindow other;
+    QVERIFY(other.focused());
+    clicked();
+    QCOMPARE(w.window->isVisible(), toggles);
+    if (!toggles)
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->windowHandle()->isExposed(), patience);
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(w.id())}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isActiveWindow(), patience);
+    clicked();
+    QVERIFY(!w.window->isVisible());
+
+    // The tray menu's first entry only shows.
+    QAction* const showEntry = tray->contextMenu()->actions().front();
+    QCOMPARE(showEntry->text(), QString("Show &Main Window"));
+    QVERIFY(other.focused());
+    showEntry->trigger();
+    QVERIFY(w.window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->windowHandle()->isExposed(), patience);
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(w.id())}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isActiveWindow(), patience);
+    showEntry->trigger();
+    QVERIFY(w.window->isVisible());
 }
 
 void tst_Tray::mainWindowHotkeyTogglesTheWindow_data() {
     QTest::addColumn<bool>("trayIcon");
-    QTest::newRow("tray icon: hides the active window") << true;
-    QTest::newRow("no tray icon: only shows") << false;
+    QTest::addColumn<bool>("systemTray");
+    QTest::newRow("tray icon: hides the active window") << true << true;
+    QTest::newRow("tray icon without a system tray: only shows") << true << false;
+    QTest::newRow("no tray icon: only shows") << false << true;
 }
 
 void tst_Tray::mainWindowHotkeyTogglesTheWindow() {
     QFETCH(bool, trayIcon);
+    QFETCH(bool, systemTray);
     if (!haveRecord())
         QSKIP("the X server offers no RECORD extension");
 
+    std::optional<FakeSystemTray> tray;
+    QVERIFY(traySeen(tray, systemTray));
     Window w(withHotkey(trayIcon));
     QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
     auto* const monitor = w.window->findChild<HotkeyWrapper*>();
@@ -262,13 +343,13 @@ void tst_Tray::mainWindowHotkeyTogglesTheWindow() {
     QCOMPARE(hotkeys.front().front().toInt(), 0);
     QVERIFY(w.window->isVisible());
 
-    // Active: with a tray icon the hotkey hides it, without one it stays.
+    // Active: in the tray the hotkey hides it, otherwise it stays.
     QTRY_VERIFY_WITH_TIMEOUT(w.window->windowHandle()->isExposed(), patience);
     QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(w.id())}));
     QTRY_VERIFY_WITH_TIMEOUT(w.window->isActiveWindow(), patience);
     QVERIFY(TestSupport::pressKey("ctrl+shift+F12"));
     QTRY_COMPARE_WITH_TIMEOUT(hotkeys.size(), 2, patience);
-    QCOMPARE(w.window->isVisible(), !trayIcon);
+    QCOMPARE(w.window->isVisible(), !(trayIcon && systemTray));
 }
 
 void tst_Tray::cancellingThePreferencesLeavesTheConfigurationAlone() {
