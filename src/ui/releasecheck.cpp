@@ -11,6 +11,10 @@ std::optional<Release> parseAnswer(QByteArray const& body) {
     QStringList const fields = line.split(QLatin1Char(' '), Qt::KeepEmptyParts);
     if (fields.size() != 2)
         return std::nullopt;
+    // The version is printed and shown: no control characters.
+    for (QChar const c : fields[0])
+        if (!c.isPrint())
+            return std::nullopt;
     QUrl const page(fields[1], QUrl::StrictMode);
     QString const scheme = page.scheme().toLower();
     if (!page.isValid() || page.host().isEmpty() ||

@@ -17,7 +17,8 @@ struct Release {
 };
 
 // The release the body announces; nothing when its first line does not
-// split into exactly two fields, or when the address is not an http or
+// split into exactly two fields, when the version holds a control character
+// (it is printed on the terminal), or when the address is not an http or
 // https address with a host (the address goes to the desktop's browser).
 std::optional<Release> parseAnswer(QByteArray const& body);
 

@@ -67,6 +67,8 @@ void tst_ReleaseAnswer::answersAreReadFromTheFirstLine_data() {
                                       << "" << "";
     QTest::newRow("tab between") << QByteArray("0.9.1\thttps://example.org/") << false << ""
                                  << "";
+    QTest::newRow("escape in the version")
+        << QByteArray("0.9.1\x1b]0;title\x07 https://example.org/") << false << "" << "";
     QTest::newRow("file address") << QByteArray("0.9.1 file:///etc/passwd") << false << ""
                                    << "";
     QTest::newRow("script address") << QByteArray("0.9.1 javascript:alert(1)") << false << ""
