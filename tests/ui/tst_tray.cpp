@@ -1,11 +1,13 @@
-// The tray icon and its scanning picture, closing the window, the
-// main-window hotkey, the About box, and what the window drops, saves and
-// makes again around the two settings dialogs.
+// The tray icon and its scanning picture, closing the window and its clicks
+// with and without a system tray, the main-window hotkey, the About box, and
+// what the window drops, reloads, saves and makes again around the two
+// settings dialogs.
 
 #include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -91,6 +93,7 @@ class tst_Tray : public QObject {
     Q_OBJECT
 
     QTemporaryDir shots;
+    QTemporaryDir dictionaries;
 
     // A window whose main-window hotkey is Ctrl+Shift+F12 (the server takes
     // Ctrl+Alt with a function key for itself).
@@ -132,12 +135,15 @@ private slots:
     void mainWindowHotkeyTogglesTheWindow();
     void cancellingThePreferencesLeavesTheConfigurationAlone();
     void acceptedPreferencesAreAppliedAndSaved();
+    void aNewDisplayStyleReloadsEveryTab_data();
+    void aNewDisplayStyleReloadsEveryTab();
     void closingTheEditorUnchangedSavesNothing();
 };
 
 void tst_Tray::initTestCase() {
     if (!TestSupport::haveProgram("xdotool") || !TestSupport::haveProgram("import"))
         QSKIP("xdotool and ImageMagick's import drive these tests");
+    QVERIFY(makeDictd(dictionaries.path(), "english", englishArticles()));
 }
 
 void tst_Tray::init() {
@@ -438,6 +444,67 @@ void tst_Tray::acceptedPreferencesAreAppliedAndSaved() {
     QVERIFY(!saved.preferences.enableScanPopup);
     QVERIFY(saved.preferences.autoStart);
     QVERIFY(!saved.preferences.checkForNewReleases);
+}
+
+void tst_Tray::aNewDisplayStyleReloadsEveryTab_data() {
+    QTest::addColumn<bool>("lingvo");
+    QTest::newRow("the same style") << false;
+    QTest::newRow("another style") << true;
+}
+
+void tst_Tray::aNewDisplayStyleReloadsEveryTab() {
+    QFETCH(bool, lingvo);
+
+    Window w(configFor({dictionaries.path()}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    QStringList const words{"house", "tree"};
+    for (QString const& word : words) {
+        if (word != words.front()) {
+            QVERIFY(keys(w.id(), {"ctrl+t"}));
+            QTRY_COMPARE_WITH_TIMEOUT(w.tabs()->count(), 2, patience);
+        }
+        w.line()->setText(word);
+        w.line()->setFocus();
+        QVERIFY(keys(w.id(), {"Return"}));
+        QTRY_COMPARE_WITH_TIMEOUT(w.view()->getTitle(), word, patience);
+    }
+    QString const sheet = w.window->styleSheet();
+    QList<std::shared_ptr<QSignalSpy>> loads;
+    for (int i = 0; i < w.tabs()->count(); ++i)
+        loads << std::make_shared<QSignalSpy>(w.view(i), &ArticleView::pageLoaded);
+
+    ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
+        auto* const style = dialog->findChild<QComboBox*>("displayStyle");
+        if (!style || !style->isVisible())
+            return false;
+        if (lingvo) {
+            style->setFocus();
+            if (!keys(dialog->winId(), {"Down"}) ||
+                !QTest::qWaitFor([style] { return style->currentIndex() == 1; }, patience))
+                return false;
+        }
+        return clickButton(dialog->findChild<QDialogButtonBox*>("buttonBox"),
+                           QDialogButtonBox::Ok);
+    });
+    QVERIFY(keys(w.id(), {"F4"}));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen == 1 && !QApplication::activeModalWidget(), patience);
+    QVERIFY(!watcher.failed);
+    QCOMPARE(w.cfg.preferences.displayStyle, lingvo ? QString("lingvo") : QString());
+
+    if (!lingvo) {
+        // Nothing to reload: a person would have seen it by now.
+        QTest::qWait(1500);
+        for (auto const& spy : loads)
+            QCOMPARE(spy->size(), 0);
+        QCOMPARE(w.window->styleSheet(), sheet);
+        return;
+    }
+    QVERIFY(w.window->styleSheet().contains("display style \"lingvo\""));
+    for (int i = 0; i < w.tabs()->count(); ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(!loads[i]->isEmpty(), patience);
+        QCOMPARE(w.view(i)->getTitle(), words[i]);
+        QVERIFY(pageHtml(w.view(i)).contains("The \"lingvo\" display style"));
+    }
 }
 
 void tst_Tray::closingTheEditorUnchangedSavesNothing() {
