@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include "dialogs/editdictionaries.h"
 #include "faketray.h"
 #include "popup/hotkeywrapper.h"
 
@@ -138,6 +139,7 @@ private slots:
     void aNewDisplayStyleReloadsEveryTab_data();
     void aNewDisplayStyleReloadsEveryTab();
     void closingTheEditorUnchangedSavesNothing();
+    void aRescanInTheCancelledEditorStands();
 };
 
 void tst_Tray::initTestCase() {
@@ -530,6 +532,45 @@ void tst_Tray::closingTheEditorUnchangedSavesNothing() {
     QVERIFY(w.window->findChild<HotkeyWrapper*>());
     QCOMPARE(configBytes(), before);
     QCOMPARE(QFileInfo(configFile()).lastModified(), written);
+}
+
+void tst_Tray::aRescanInTheCancelledEditorStands() {
+    QTemporaryDir folder;
+    QVERIFY(makeDictd(folder.path(), "english", englishArticles()));
+    Window w(configFor({folder.path()}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    QVERIFY(w.status().startsWith("1 dictionaries"));
+    QVERIFY(!QFile::exists(configFile()));
+
+    // A dictionary arrives while the program runs; the user rescans in the
+    // editor, then cancels it.
+    QVERIFY(makeDictd(folder.path(), "trees", {{"oak", "A tree."}, {"elm", "A tree."}}));
+    ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
+        auto* const editor = qobject_cast<EditDictionaries*>(dialog);
+        auto* const rescan = dialog->findChild<QPushButton*>("rescan");
+        if (!editor || !rescan || !rescan->isVisible() ||
+            !TestSupport::clickAt(rescan->mapToGlobal(rescan->rect().center())))
+            return false;
+        return QTest::qWaitFor(
+                   [editor] {
+                       return editor->sourcesChanged &&
+                              QApplication::activeModalWidget() == editor;
+                   },
+                   patience) &&
+               keys(dialog->winId(), {"Escape"});
+    });
+    QVERIFY(keys(w.id(), {"F3"}));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.seen >= 1 && !QApplication::activeModalWidget(), patience);
+    QVERIFY(!watcher.failed);
+
+    QVERIFY2(w.status().startsWith("2 dictionaries"), qPrintable(w.status()));
+    QCOMPARE(w.groups()->count(), 1);
+    QVERIFY(QFile::exists(configFile()));
+    QCOMPARE(Config::load().paths.size(), size_t(1));
+
+    // The search uses the new dictionary.
+    w.line()->setText("oak");
+    QTRY_COMPARE_WITH_TIMEOUT(w.words(), QStringList{"oak"}, patience);
 }
 
 int main(int argc, char** argv) {
