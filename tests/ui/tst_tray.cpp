@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QToolBar>
+#include <QWebEngineView>
 
 #include <functional>
 #include <optional>
@@ -82,6 +83,20 @@ struct OtherWindow {
                TestSupport::xdotool({"windowfocus", "--sync", QString::number(widget.winId())});
     }
 };
+
+// The value of the script in the view's page, as a string.
+QString script(ArticleView* view, QString const& code) {
+    auto* const page = view->findChild<QWebEngineView*>("definition");
+    if (!page)
+        return QString();
+    QString result;
+    bool done = false;
+    page->page()->runJavaScript(code, [&](QVariant const& value) {
+        result = value.toString();
+        done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, patience) ? result : QString();
+}
 
 bool clickButton(QDialogButtonBox* box, QDialogButtonBox::StandardButton which) {
     QAbstractButton* const button = box ? box->button(which) : nullptr;
@@ -471,9 +486,9 @@ void tst_Tray::aNewDisplayStyleReloadsEveryTab() {
         QTRY_COMPARE_WITH_TIMEOUT(w.view()->getTitle(), word, patience);
     }
     QString const sheet = w.window->styleSheet();
-    QList<std::shared_ptr<QSignalSpy>> loads;
+    // A mark in each shown page, which a reload would wipe.
     for (int i = 0; i < w.tabs()->count(); ++i)
-        loads << std::make_shared<QSignalSpy>(w.view(i), &ArticleView::pageLoaded);
+        QCOMPARE(script(w.view(i), "document.body.dataset.mark = 'kept'"), QString("kept"));
 
     ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
         auto* const style = dialog->findChild<QComboBox*>("displayStyle");
@@ -493,19 +508,17 @@ void tst_Tray::aNewDisplayStyleReloadsEveryTab() {
     QVERIFY(!watcher.failed);
     QCOMPARE(w.cfg.preferences.displayStyle, lingvo ? QString("lingvo") : QString());
 
-    if (!lingvo) {
-        // Nothing to reload: a person would have seen it by now.
-        QTest::qWait(1500);
-        for (auto const& spy : loads)
-            QCOMPARE(spy->size(), 0);
+    QCOMPARE(w.window->styleSheet().contains("display style \"lingvo\""), lingvo);
+    if (!lingvo)
         QCOMPARE(w.window->styleSheet(), sheet);
-        return;
-    }
-    QVERIFY(w.window->styleSheet().contains("display style \"lingvo\""));
     for (int i = 0; i < w.tabs()->count(); ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(!loads[i]->isEmpty(), patience);
-        QCOMPARE(w.view(i)->getTitle(), words[i]);
-        QVERIFY(pageHtml(w.view(i)).contains("The \"lingvo\" display style"));
+        QWebEngineView* const page = w.view(i)->findChild<QWebEngineView*>("definition");
+        QVERIFY(page);
+        // A reloaded page has lost the mark once it has its title again.
+        QTRY_COMPARE_WITH_TIMEOUT(script(w.view(i), "document.body.dataset.mark || 'none'"),
+                                  lingvo ? QString("none") : QString("kept"), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), words[i], patience);
+        QCOMPARE(pageHtml(w.view(i)).contains("The \"lingvo\" display style"), lingvo);
     }
 }
 
