@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
+    <name>About</name>
+    <message>
+        <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lexmora dictionary lookup program, version </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Looks words up in the dictionaries on this computer and on the web.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Written by the Lexmora developers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ArticleMaker</name>
     <message>
         <source>No translation for &lt;b&gt;%1&lt;/b&gt; was found in group &lt;b&gt;%2&lt;/b&gt;.</source>
@@ -1291,6 +1310,30 @@
     </message>
     <message>
         <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to initialize hotkeys monitoring mechanism.&lt;br&gt;Make sure your XServer has RECORD extension turned on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Release Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version &lt;b&gt;%1&lt;/b&gt; of Lexmora is now available for download.&lt;br&gt;Click &lt;b&gt;Download&lt;/b&gt; to get to the download page.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip This Release</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>About</name>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Lexmora dictionary lookup program, version </source>
+        <translation>Lexmora — программа поиска слов в словарях, версия </translation>
+    </message>
+    <message>
+        <source>Looks words up in the dictionaries on this computer and on the web.</source>
+        <translation>Ищет слова в словарях на этом компьютере и в сети.</translation>
+    </message>
+    <message>
+        <source>Written by the Lexmora developers.</source>
+        <translation>Написана разработчиками Lexmora.</translation>
+    </message>
+</context>
+<context>
     <name>ArticleMaker</name>
     <message>
         <source>No translation for &lt;b&gt;%1&lt;/b&gt; was found in group &lt;b&gt;%2&lt;/b&gt;.</source>
@@ -1292,6 +1311,30 @@
     <message>
         <source>All</source>
         <translation>Все</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Failed to initialize hotkeys monitoring mechanism.&lt;br&gt;Make sure your XServer has RECORD extension turned on.</source>
+        <translation>Не удалось запустить отслеживание горячих клавиш.&lt;br&gt;Убедитесь, что в X-сервере включено расширение RECORD.</translation>
+    </message>
+    <message>
+        <source>New Release Available</source>
+        <translation>Доступна новая версия</translation>
+    </message>
+    <message>
+        <source>Version &lt;b&gt;%1&lt;/b&gt; of Lexmora is now available for download.&lt;br&gt;Click &lt;b&gt;Download&lt;/b&gt; to get to the download page.</source>
+        <translation>Версия &lt;b&gt;%1&lt;/b&gt; программы Lexmora доступна для загрузки.&lt;br&gt;Нажмите &lt;b&gt;Загрузить&lt;/b&gt;, чтобы перейти на страницу загрузки.</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Загрузить</translation>
+    </message>
+    <message>
+        <source>Skip This Release</source>
+        <translation>Пропустить эту версию</translation>
     </message>
 </context>
 <context>

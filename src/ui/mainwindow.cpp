@@ -1,10 +1,19 @@
 #include "ui/mainwindow.h"
 
+#include "dialogs/editdictionaries.h"
+#include "dialogs/preferences.h"
 #include "engine/loaddictionaries.h"
 #include "ui/articleview.h"
+#include "ui/autostart.h"
 #include "ui/configerror.h"
+#include "ui/project.h"
+#include "ui/releasecheck.h"
+#include "ui_about.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -13,20 +22,25 @@
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QNetworkProxy>
+#include <QNetworkRequest>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QSaveFile>
+#include <QPushButton>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
+
+// A failed release check is asked again after two hours.
+constexpr std::chrono::milliseconds releaseCheckRetry{7200000};
 
 // The state version of the stored toolbar and dock layout.
 constexpr int windowStateVersion = 1;
@@ -77,7 +91,8 @@ MainWindow::MainWindow(Config::Class& cfg_)
     , articleNetworkManager(this, allDictionaries, articleMaker)
     , viewProfileRelease{articleNetworkManager}
     , dictionaryNetworkManager(this)
-    , wordFinder(this) {
+    , wordFinder(this)
+    , updateCheckTimer(this) {
     applyQtStyleSheet(cfg.preferences.displayStyle);
 
     ui.setupUi(this);
@@ -110,6 +125,7 @@ MainWindow::MainWindow(Config::Class& cfg_)
     scanEnableAction->setVisible(cfg.preferences.enableScanPopup);
     scanEnableAction->setChecked(cfg.preferences.enableScanPopup &&
                                  cfg.preferences.startWithScanPopupOn);
+    connect(scanEnableAction, &QAction::toggled, this, &MainWindow::scanEnableToggled);
     navToolbar->addSeparator();
     navPronounceAction = navToolbar->addAction(QIcon(QStringLiteral(":/icons/playsound.png")),
                                                tr("Pronounce Word (Alt+S)"));
@@ -134,7 +150,8 @@ MainWindow::MainWindow(Config::Class& cfg_)
     connect(zoomOutAction, &QAction::triggered, this, &MainWindow::zoomout);
     connect(zoomBaseAction, &QAction::triggered, this, &MainWindow::unzoom);
 
-    trayIconMenu.addAction(tr("Show &Main Window"));
+    connect(trayIconMenu.addAction(tr("Show &Main Window")), &QAction::triggered, this,
+            &MainWindow::showMainWindow);
     trayIconMenu.addAction(scanEnableAction);
     trayIconMenu.addSeparator();
     connect(trayIconMenu.addAction(tr("&Quit")), &QAction::triggered, qApp,
@@ -164,10 +181,12 @@ MainWindow::MainWindow(Config::Class& cfg_)
     addAction(&switchToNextTabAction);
     addAction(&switchToPrevTabAction);
 
+    updateTrayIcon();
+    if (trayIcon)
+        trayIcon->setToolTip(tr("Loading..."));
+
     connect(navBackAction, &QAction::triggered, this, &MainWindow::backClicked);
     connect(navForwardAction, &QAction::triggered, this, &MainWindow::forwardClicked);
-
-    ui.actionCloseToTray->setVisible(trayIcon != nullptr);
 
     addTabButton.setAutoRaise(true);
     addTabButton.setIcon(QIcon(QStringLiteral(":/icons/addtab.png")));
@@ -181,6 +200,13 @@ MainWindow::MainWindow(Config::Class& cfg_)
     ui.tabWidget->setTabsClosable(true);
 
     connect(ui.quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(ui.dictionaries, &QAction::triggered, this, &MainWindow::editDictionaries);
+    connect(ui.preferences, &QAction::triggered, this, &MainWindow::editPreferences);
+    connect(ui.visitHomepage, &QAction::triggered, this, &MainWindow::visitHomepage);
+    connect(ui.visitForum, &QAction::triggered, this, &MainWindow::visitForum);
+    connect(ui.about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(ui.actionCloseToTray, &QAction::triggered, this,
+            &MainWindow::on_actionCloseToTray_activated);
     connect(ui.print, &QAction::triggered, this, &MainWindow::on_print_activated);
     connect(ui.printPreview, &QAction::triggered, this, &MainWindow::on_printPreview_activated);
     connect(ui.pageSetup, &QAction::triggered, this, &MainWindow::on_pageSetup_activated);
@@ -213,12 +239,20 @@ MainWindow::MainWindow(Config::Class& cfg_)
 
     ui.translateLine->setFocus();
 
+    updateTrayIcon();
     applyZoomFactor();
+    setAutostart(cfg.preferences.autoStart);
+    installHotKeys();
 
     if (!startsInTray()) {
         show();
         focusTranslateLine();
     }
+
+    updateCheckTimer.setObjectName(QStringLiteral("updateCheckTimer"));
+    updateCheckTimer.setSingleShot(true);
+    connect(&updateCheckTimer, &QTimer::timeout, this, &MainWindow::checkForNewRelease);
+    prepareNewReleaseChecks();
 
     doDeferredInit(allDictionaries);
 }
@@ -244,9 +278,13 @@ MainWindow::ViewProfileRelease::~ViewProfileRelease() {
 }
 
 bool MainWindow::startsInTray() const {
-    // Without a system tray the window would never be seen again.
-    return cfg.preferences.enableTrayIcon && cfg.preferences.startToTray &&
-           QSystemTrayIcon::isSystemTrayAvailable();
+    return cfg.preferences.startToTray && livesInTray();
+}
+
+bool MainWindow::livesInTray() const {
+    // Without a system tray the icon shows nowhere, and a window hidden into
+    // it would never be seen again.
+    return cfg.preferences.enableTrayIcon && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void MainWindow::applyQtStyleSheet(QString const& displayStyle) {
@@ -686,6 +724,8 @@ void MainWindow::applyZoomFactor() {
     for (int i = 0; i < ui.tabWidget->count(); ++i)
         if (auto* const view = qobject_cast<ArticleView*>(ui.tabWidget->widget(i)))
             view->setZoomFactor(factor);
+    if (scanPopup)
+        scanPopup->applyZoomFactor();
 }
 
 void MainWindow::zoomin() {
@@ -706,10 +746,12 @@ void MainWindow::unzoom() {
 // Dictionaries and groups
 
 void MainWindow::makeDictionaries() {
+    scanPopup.reset();
     wordFinder.clear();
     loadDictionaries(this, isVisible(), cfg, allDictionaries, dictionaryNetworkManager, false);
     updateStatusLine();
     updateGroupList();
+    makeScanPopup();
 }
 
 void MainWindow::updateGroupList() {
@@ -740,9 +782,290 @@ void MainWindow::updateGroupList() {
 }
 
 void MainWindow::on_rescanFiles_activated() {
+    hotkeyWrapper.reset();
+    scanPopup.reset();
     wordFinder.clear();
     runtimeGroups.clear();
     loadDictionaries(this, true, cfg, allDictionaries, dictionaryNetworkManager, true);
     updateStatusLine();
     updateGroupList();
+    makeScanPopup();
+    installHotKeys();
+}
+
+void MainWindow::saveConfig() {
+    try {
+        Config::save(cfg);
+    } catch (Config::exError const& error) {
+        reportConfigError(this, error);
+    }
+}
+
+// Settings dialogs
+
+void MainWindow::editPreferences() {
+    // No key is grabbed while the dialog's hotkey fields take keys.
+    hotkeyWrapper.reset();
+
+    Preferences dialog(this, cfg.preferences);
+    if (dialog.exec() == QDialog::Accepted) {
+        Config::Preferences const chosen = dialog.getPreferences();
+        if (chosen.displayStyle != cfg.preferences.displayStyle) {
+            applyQtStyleSheet(chosen.displayStyle);
+            articleMaker.setDisplayStyle(chosen.displayStyle);
+            for (int i = 0; i < ui.tabWidget->count(); ++i)
+                if (auto* const webView = ui.tabWidget->widget(i)->findChild<QWebEngineView*>(
+                        QStringLiteral("definition")))
+                    webView->reload();
+        }
+        cfg.preferences = chosen;
+
+        scanEnableAction->setVisible(cfg.preferences.enableScanPopup);
+        if (!cfg.preferences.enableScanPopup)
+            scanEnableAction->setChecked(false);
+
+        updateTrayIcon();
+        applyProxySettings();
+        makeScanPopup();
+        setAutostart(cfg.preferences.autoStart);
+        prepareNewReleaseChecks();
+        saveConfig();
+    }
+    installHotKeys();
+}
+
+void MainWindow::editDictionaries() {
+    // The editor may reload the dictionaries the popup and the finder use.
+    hotkeyWrapper.reset();
+    scanPopup.reset();
+    wordFinder.clear();
+
+    bool sourcesChanged = false;
+    bool groupsChanged = false;
+    {
+        EditDictionaries dialog(this, cfg, allDictionaries, runtimeGroups,
+                                dictionaryNetworkManager);
+        dialog.exec();
+        sourcesChanged = dialog.sourcesChanged;
+        groupsChanged = dialog.groupsChanged;
+    }
+    if (sourcesChanged)
+        updateStatusLine();
+    if (sourcesChanged || groupsChanged) {
+        updateGroupList();
+        saveConfig();
+    }
+    makeScanPopup();
+    installHotKeys();
+}
+
+// Tray icon, hotkeys, scan popup, autostart and the Help menu
+
+void MainWindow::updateTrayIcon() {
+    bool const enabled = cfg.preferences.enableTrayIcon;
+    if (enabled && !trayIcon) {
+        trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/programicon.png")), this);
+        trayIcon->setObjectName(QStringLiteral("trayIcon"));
+        trayIcon->setContextMenu(&trayIconMenu);
+        trayIcon->show();
+        connect(trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::trayIconActivated);
+    }
+    if (enabled) {
+        trayIcon->setIcon(QIcon(scanEnableAction->isChecked()
+                                    ? QStringLiteral(":/icons/programicon_scan.png")
+                                    : QStringLiteral(":/icons/programicon.png")));
+        trayIcon->setToolTip(QStringLiteral("Lexmora"));
+    } else if (trayIcon) {
+        delete trayIcon;
+        trayIcon = nullptr;
+    }
+    ui.actionCloseToTray->setVisible(livesInTray());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (cfg.preferences.closeToTray && livesInTray()) {
+        event->ignore();
+        hide();
+    } else {
+        event->accept();
+    }
+}
+
+void MainWindow::toggleMainWindow(bool onlyShow) {
+    if (!isVisible()) {
+        show();
+    } else if (isMinimized()) {
+        showNormal();
+    } else if (isActiveWindow()) {
+        if (!onlyShow)
+            hide();
+        return;
+    }
+    activateWindow();
+    raise();
+}
+
+void MainWindow::on_actionCloseToTray_activated() {
+    // With the window in the tray it hides when active; otherwise it is only
+    // brought to the front.
+    toggleMainWindow(!livesInTray());
+}
+
+void MainWindow::showMainWindow() {
+    toggleMainWindow(true);
+}
+
+void MainWindow::trayIconActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger)
+        toggleMainWindow(false);
+}
+
+void MainWindow::hotKeyActivated(int handle) {
+    if (handle == 0)
+        on_actionCloseToTray_activated();
+    else if (scanPopup)
+        scanPopup->translateWordFromClipboard();
+}
+
+void MainWindow::installHotKeys() {
+    hotkeyWrapper.reset();
+    Config::Preferences const& preferences = cfg.preferences;
+    if (!preferences.enableMainWindowHotkey && !preferences.enableClipboardHotkey)
+        return;
+    try {
+        hotkeyWrapper = std::make_shared<HotkeyWrapper>(this);
+    } catch (HotkeyWrapper::exInit const&) {
+        QMessageBox::critical(this, tr("Lexmora"),
+                              tr("Failed to initialize hotkeys monitoring mechanism.<br>"
+                                 "Make sure your XServer has RECORD extension turned on."),
+                              QMessageBox::Ok);
+        return;
+    }
+    if (preferences.enableMainWindowHotkey) {
+        Config::HotKey const& key = preferences.mainWindowHotkey;
+        hotkeyWrapper->setGlobalKey(key.key1, key.key2, key.modifiers, 0);
+    }
+    // The clipboard's word shows in the popup: without one the key stays free.
+    if (preferences.enableClipboardHotkey && scanPopup) {
+        Config::HotKey const& key = preferences.clipboardHotkey;
+        hotkeyWrapper->setGlobalKey(key.key1, key.key2, key.modifiers, 1);
+    }
+    connect(hotkeyWrapper.get(), &HotkeyWrapper::hotkeyActivated, this,
+            &MainWindow::hotKeyActivated);
+}
+
+void MainWindow::makeScanPopup() {
+    scanPopup.reset();
+    Config::Preferences const& preferences = cfg.preferences;
+    if (!preferences.enableScanPopup && !preferences.enableClipboardHotkey)
+        return;
+    scanPopup = std::make_shared<ScanPopup>(nullptr, cfg, articleNetworkManager, allDictionaries,
+                                            runtimeGroups);
+    scanPopup->setStyleSheet(styleSheet());
+    // Made only for the clipboard hotkey, the popup never scans.
+    if (preferences.enableScanPopup && scanEnableAction->isChecked())
+        scanPopup->enableScanning();
+}
+
+void MainWindow::scanEnableToggled(bool on) {
+    if (!cfg.preferences.enableScanPopup)
+        return;
+    if (scanPopup) {
+        if (on)
+            scanPopup->enableScanning();
+        else
+            scanPopup->disableScanning();
+    }
+    updateTrayIcon();
+}
+
+void MainWindow::setAutostart(bool on) {
+    Autostart::set(on);
+}
+
+void MainWindow::showAbout() {
+    QDialog about(this);
+    Ui_About form;
+    form.setupUi(&about);
+    form.version->setText(QString::fromLatin1(Project::version));
+    about.exec();
+}
+
+void MainWindow::visitHomepage() {
+    QDesktopServices::openUrl(Project::homepage());
+}
+
+void MainWindow::visitForum() {
+    QDesktopServices::openUrl(Project::forum());
+}
+
+// Release check
+
+void MainWindow::prepareNewReleaseChecks() {
+    if (!cfg.preferences.checkForNewReleases) {
+        updateCheckTimer.stop();
+        return;
+    }
+    QDateTime const now = QDateTime::currentDateTime();
+    QDateTime& due = cfg.timeForNewReleaseCheck;
+    if (!due.isValid() || now.daysTo(due) >= 3)
+        due = now.addDays(2);
+    qint64 const seconds = now.secsTo(due);
+    updateCheckTimer.start(seconds < 1 ? std::chrono::milliseconds(1000)
+                                       : std::chrono::milliseconds(seconds * 1000));
+}
+
+void MainWindow::checkForNewRelease() {
+    updateCheckReply.reset();
+    QNetworkReply* const reply = articleNetworkManager.get(QNetworkRequest(Project::releaseEndpoint()));
+    updateCheckReply.reset(reply);
+    connect(reply, &QNetworkReply::finished, this, &MainWindow::latestReleaseReplyReady,
+            Qt::QueuedConnection);
+}
+
+void MainWindow::latestReleaseReplyReady() {
+    // The finish of a reply dropped for a newer one may still be queued: it
+    // must not take the newer reply, which has not finished, with it.
+    if (!updateCheckReply || !updateCheckReply->isFinished())
+        return;
+    std::optional<ReleaseCheck::Release> release;
+    if (updateCheckReply->error() == QNetworkReply::NoError)
+        release = ReleaseCheck::parseAnswer(updateCheckReply->readLine());
+    updateCheckReply.reset();
+
+    if (!release) {
+        updateCheckTimer.start(releaseCheckRetry);
+        std::printf("Failed to check program version, retry in two hours\n");
+        std::fflush(stdout);
+        return;
+    }
+
+    cfg.timeForNewReleaseCheck = QDateTime();
+    prepareNewReleaseChecks();
+    saveConfig();
+    std::printf("Program version's check successful, current version is %s\n",
+                release->version.toUtf8().constData());
+    std::fflush(stdout);
+
+    if (!ReleaseCheck::isNewer(release->version, QString::fromLatin1(Project::version)) ||
+        release->version == cfg.skippedRelease)
+        return;
+
+    QMessageBox box(QMessageBox::Information, tr("New Release Available"),
+                    tr("Version <b>%1</b> of Lexmora is now available for download.<br>"
+                       "Click <b>Download</b> to get to the download page.")
+                        .arg(release->version.toHtmlEscaped()),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::RichText);
+    QPushButton* const download = box.addButton(tr("Download"), QMessageBox::AcceptRole);
+    QPushButton* const skip = box.addButton(tr("Skip This Release"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+
+    if (box.clickedButton() == download) {
+        QDesktopServices::openUrl(release->downloadPage);
+    } else if (box.clickedButton() == skip) {
+        cfg.skippedRelease = release->version;
+        saveConfig();
+    }
 }

@@ -9,9 +9,17 @@
 // shows its page in the current tab. Every tab is an ArticleView, and at
 // least one exists once the constructor has returned.
 //
+// With the tray icon on, closing the window hides it and the tray icon or the
+// main-window hotkey brings it back. The window makes the scan popup and the
+// hotkey monitor, drops both while a settings dialog is open or the
+// dictionaries reload and makes them again afterwards, popup first. With
+// release checks on, it asks the project's release endpoint every two days
+// whether a later version exists.
+//
 // GUI thread only. `cfg` is main's record: the window reads and writes it in
-// place and saves it when it is destroyed. Members are made in declaration
-// order and released in the reverse order.
+// place and saves it after a settings dialog changed it, after a release
+// check and when it is destroyed. Members are made in declaration order and
+// released in the reverse order.
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -19,7 +27,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPrinter>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 
 #include <optional>
@@ -32,12 +43,13 @@
 #include "engine/article_netmgr.h"
 #include "engine/instances.h"
 #include "engine/wordfinder.h"
+#include "popup/hotkeywrapper.h"
+#include "popup/scanpopup.h"
 #include "ui/articleview.h"
 #include "ui/groupcombobox.h"
 #include "ui_mainwindow.h"
 
 class QListWidgetItem;
-class QSystemTrayIcon;
 class QToolBar;
 class QWebEngineView;
 
@@ -53,6 +65,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent*) override;
+    void closeEvent(QCloseEvent*) override;
 
 private slots:
     // Search pane and word list.
@@ -88,6 +101,25 @@ private slots:
     void unzoom();
     void printPreviewPaintRequested(QPrinter*);
 
+    // Settings dialogs.
+    void editDictionaries();
+    void editPreferences();
+
+    // Tray icon, hotkeys, scan popup, autostart and the Help menu.
+    void trayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    void showMainWindow();
+    void hotKeyActivated(int handle);
+    void scanEnableToggled(bool on);
+    void setAutostart(bool on);
+    void showAbout();
+    void visitHomepage();
+    void visitForum();
+
+    // Release check.
+    void prepareNewReleaseChecks();
+    void checkForNewRelease();
+    void latestReleaseReplyReady();
+
 private:
     // The File menu's actions, connected to the actions of the same names.
     void on_print_activated();
@@ -95,6 +127,7 @@ private:
     void on_pageSetup_activated();
     void on_saveArticle_activated();
     void on_rescanFiles_activated();
+    void on_actionCloseToTray_activated();
 
     void applyQtStyleSheet(QString const& displayStyle);
     void applyProxySettings();
@@ -117,8 +150,17 @@ private:
     void makeDictionaries();
     void updateGroupList();
 
+    void updateTrayIcon();
+    void toggleMainWindow(bool onlyShow);
+    void makeScanPopup();
+    void installHotKeys();
+    void saveConfig();
+
     // Whether the window stays hidden at start-up, living only in the tray.
     bool startsInTray() const;
+    // Whether the tray icon is on and a system tray shows it: only then do
+    // closing, Close To Tray and the main-window hotkey hide the window.
+    bool livesInTray() const;
 
     QSystemTrayIcon* trayIcon = nullptr;
     Ui_MainWindow ui;
@@ -156,6 +198,11 @@ private:
     } viewProfileRelease;
     QNetworkAccessManager dictionaryNetworkManager;
     WordFinder wordFinder;
+    // A window of its own, without parent: it shows while this one is hidden.
+    sptr<ScanPopup> scanPopup;
+    sptr<HotkeyWrapper> hotkeyWrapper;
+    QTimer updateCheckTimer;
+    sptr<QNetworkReply> updateCheckReply;
     // Made on first use: asking the print system for its printers at
     // start-up would delay the window.
     std::optional<QPrinter> printer;

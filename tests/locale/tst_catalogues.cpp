@@ -5,6 +5,7 @@
 // language names and the help pages in Russian.
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -104,6 +105,7 @@ class CataloguesTest : public QObject {
 
 private slots:
     void initTestCase();
+    void cataloguesFollowTheSources();
     void bothCataloguesHoldTheSameTexts();
     void russianTextIsUsable_data();
     void russianTextIsUsable();
@@ -123,6 +125,18 @@ void CataloguesTest::initTestCase() {
     qputenv("HOME", QFile::encodeName(home.path()));
     QVERIFY(russian.load("ru_RU", LEXMORA_CATALOGUE_BUILD));
     QVERIFY(QCoreApplication::installTranslator(&russian));
+}
+
+// A text added to or changed in the sources and not yet in the catalogues
+// would show in English in a Russian window.
+void CataloguesTest::cataloguesFollowTheSources() {
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start("bash", {QStringLiteral(LEXMORA_SOURCE_ROOT "/tools/update-catalogues.sh"),
+                         "--check"});
+    QVERIFY(check.waitForFinished(-1));
+    QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0,
+             check.readAll().constData());
 }
 
 // en_US.ts lists the texts for a translator starting a new language; it
