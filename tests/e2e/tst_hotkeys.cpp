@@ -1,12 +1,15 @@
 // The two global hotkeys with their default keys, as the Hotkeys tab of
-// the preferences shows them: holding Ctrl and pressing F11 twice hides the
-// active main window and, pressed again, brings it back; holding Ctrl and
-// pressing C twice in another program shows the word copied there in the
-// scan popup, with scanning of selections off.
+// the preferences shows them, on a desktop with a system tray: holding Ctrl
+// and pressing F11 twice brings the main window to the front over another
+// program, hides the active main window into the tray and, pressed again,
+// brings it back; holding Ctrl and pressing C twice in another program
+// shows the word copied there in the scan popup, with scanning of
+// selections off.
 
 #include "fixtures.h"
 
 #include "config/config.h"
+#include "ui/faketray.h"
 
 #include <QKeySequence>
 #include <QRasterWindow>
@@ -41,14 +44,30 @@ class tst_Hotkeys : public QObject {
     std::unique_ptr<Program> program;
     // Some other program's window, where the user works and copies.
     QRasterWindow otherProgram;
+    std::optional<WindowTest::FakeSystemTray> systemTray;
+
+    bool focusOtherProgram();
 
 private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void mainWindowHotkeyBringsTheWindowToTheFront();
     void mainWindowHotkeyHidesAndShowsTheWindow();
     void clipboardHotkeyShowsTheCopiedWord();
 };
+
+bool tst_Hotkeys::focusOtherProgram() {
+    if (!otherProgram.isVisible()) {
+        otherProgram.setTitle("Another program");
+        otherProgram.setGeometry(700, 100, 400, 300);
+        otherProgram.show();
+        if (!QTest::qWaitForWindowExposed(&otherProgram))
+            return false;
+    }
+    return TestSupport::xdotool({"windowfocus", "--sync", QString::number(otherProgram.winId())}) &&
+           waitUntil([&] { return focusedWindow() == otherProgram.winId(); });
+}
 
 void tst_Hotkeys::initTestCase() {
     for (char const* tool : {"xdotool", "xclip", "import"})
@@ -71,6 +90,9 @@ void tst_Hotkeys::initTestCase() {
     QCOMPARE(cfg.preferences.clipboardHotkey.toKeySequence(), QKeySequence("Ctrl+C, Ctrl+C"));
     Config::save(cfg);
 
+    systemTray.emplace();
+    QVERIFY2(systemTray->holds(), "no system tray on the display");
+
     program = std::make_unique<Program>(home);
     QVERIFY2(program->start(), "no main window");
     program->shotDrawn(resultPath("hotkeys-main.png"));
@@ -80,6 +102,13 @@ void tst_Hotkeys::cleanupTestCase() {
     if (program && program->running())
         QVERIFY(program->quit());
     program.reset();
+}
+
+void tst_Hotkeys::mainWindowHotkeyBringsTheWindowToTheFront() {
+    QVERIFY(focusOtherProgram());
+    QVERIFY(pressHotkey("Control_L", "F11"));
+    QVERIFY2(waitUntil([&] { return focusedWindow() == program->window(); }),
+             "the main window was not made active");
 }
 
 void tst_Hotkeys::mainWindowHotkeyHidesAndShowsTheWindow() {
@@ -101,13 +130,7 @@ void tst_Hotkeys::mainWindowHotkeyHidesAndShowsTheWindow() {
 }
 
 void tst_Hotkeys::clipboardHotkeyShowsTheCopiedWord() {
-    otherProgram.setTitle("Another program");
-    otherProgram.setGeometry(700, 100, 400, 300);
-    otherProgram.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&otherProgram));
-    QString const other = QString::number(otherProgram.winId());
-    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", other}));
-    QVERIFY(waitUntil([&] { return focusedWindow() == otherProgram.winId(); }));
+    QVERIFY(focusOtherProgram());
 
     QVERIFY(movePointer(QPoint(300, 200)));
     QVERIFY(setSelection("clipboard", " hello. "));
