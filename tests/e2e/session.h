@@ -249,10 +249,21 @@ public:
     bool quit() {
         for (quintptr const window : otherWindows())
             keys({"Escape"}, window);
-        if (!waitUntil([&] { return otherWindows().isEmpty(); }, step) || !keys({"ctrl+q"}))
+        if (!waitUntil([&] { return otherWindows().isEmpty(); }, step)) {
+            qWarning("a popup still shows");
+            return false;
+        }
+        if (!keys({"ctrl+q"}))
             return false;
         bool const ended = process->waitForFinished(patience);
         collectOutput();
+        if (!ended) {
+            QString const shot = resultPath("quit-failed.png");
+            TestSupport::runProgram("import", {"-window", "root", shot});
+            keepResult(shot);
+            qWarning("the program did not end after Ctrl+Q; its main window %s",
+                     findWindow("Lexmora") ? "still shows" : "is hidden");
+        }
         return ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     }
 
@@ -267,12 +278,27 @@ public:
         return printed;
     }
 
-    // The visible window of this run with exactly that title; 0 when none.
+    // The visible window of this run with exactly that title, the largest
+    // when there are several (the tray icon is named as the main window);
+    // 0 when none.
     quintptr findWindow(QString const& title) const {
         QString const found = outputOf("xdotool", {"search", "--all", "--onlyvisible", "--pid",
                                                    QString::number(pid()), "--name",
                                                    "^" + QRegularExpression::escape(title) + "$"});
-        return found.isEmpty() ? 0 : found.split('\n').first().toULongLong();
+        QStringList const windows = found.split('\n', Qt::SkipEmptyParts);
+        if (windows.size() <= 1)
+            return windows.isEmpty() ? 0 : windows.first().toULongLong();
+        quintptr largest = 0;
+        qint64 largestArea = -1;
+        for (QString const& id : windows) {
+            QRect const geometry = geometryOf(id.toULongLong());
+            qint64 const area = qint64(geometry.width()) * geometry.height();
+            if (area > largestArea) {
+                largest = id.toULongLong();
+                largestArea = area;
+            }
+        }
+        return largest;
     }
 
     // The visible windows of this run other than its main window.

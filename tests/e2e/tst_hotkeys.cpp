@@ -99,8 +99,8 @@ void tst_Hotkeys::initTestCase() {
 }
 
 void tst_Hotkeys::cleanupTestCase() {
-    if (program && program->running())
-        QVERIFY(program->quit());
+    // The run ends here without quitting: what quitting does is seen by the
+    // runs without a system tray.
     program.reset();
 }
 
