@@ -56,6 +56,9 @@ HotkeyStruct::HotkeyStruct(quint32 keyCode, quint32 secondKeyCode, quint32 modif
 
 HotkeyWrapper::HotkeyWrapper(QObject* parent)
     : QThread(parent) {
+    secondKeyWait.setSingleShot(true);
+    secondKeyWait.setInterval(500);
+    connect(&secondKeyWait, &QTimer::timeout, this, &HotkeyWrapper::waitKey2);
     init();
     if (auto* application = dynamic_cast<QHotkeyApplication*>(QCoreApplication::instance()))
         application->registerWrapper(this);
@@ -244,8 +247,7 @@ bool HotkeyWrapper::checkState(quint32 vk, quint32 mod) {
 
     awaitingSecondKey = true;
     pendingTwoStroke = *hotkey;
-    // Never cancelled: each timer ends whatever wait runs when it fires.
-    QTimer::singleShot(500, this, &HotkeyWrapper::waitKey2);
+    secondKeyWait.start();
 
     quint32 const second = hotkey->secondKeyCode;
     quint32 const mask = hotkey->modifierMask;

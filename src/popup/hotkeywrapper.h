@@ -24,6 +24,7 @@
 #include <QList>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <optional>
@@ -93,6 +94,9 @@ private:
     QList<HotkeyStruct> hotkeys;
     bool awaitingSecondKey = false;
     HotkeyStruct pendingTwoStroke;
+    // The 500 ms wait for a second stroke, started anew by each first
+    // stroke, so that an earlier wait can never cut a later one short.
+    QTimer secondKeyWait;
 
     // Looked up at start, before the monitor thread runs; 0 when the
     // keyboard map lacks the key.

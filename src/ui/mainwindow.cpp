@@ -154,8 +154,8 @@ MainWindow::MainWindow(Config::Class& cfg_)
             &MainWindow::showMainWindow);
     trayIconMenu.addAction(scanEnableAction);
     trayIconMenu.addSeparator();
-    connect(trayIconMenu.addAction(tr("&Quit")), &QAction::triggered, qApp,
-            &QCoreApplication::quit);
+    connect(trayIconMenu.addAction(tr("&Quit")), &QAction::triggered, this,
+            &MainWindow::quitApplication);
 
     // Window-level shortcuts, with fixed key sequences. Esc also works in a
     // floating search pane.
@@ -199,7 +199,7 @@ MainWindow::MainWindow(Config::Class& cfg_)
     connect(ui.tabWidget, &QTabWidget::currentChanged, this, &MainWindow::tabSwitched);
     ui.tabWidget->setTabsClosable(true);
 
-    connect(ui.quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(ui.quit, &QAction::triggered, this, &MainWindow::quitApplication);
     connect(ui.dictionaries, &QAction::triggered, this, &MainWindow::editDictionaries);
     connect(ui.preferences, &QAction::triggered, this, &MainWindow::editPreferences);
     connect(ui.visitHomepage, &QAction::triggered, this, &MainWindow::visitHomepage);
@@ -880,6 +880,13 @@ void MainWindow::updateTrayIcon() {
         trayIcon = nullptr;
     }
     ui.actionCloseToTray->setVisible(livesInTray());
+}
+
+// Quit ends the event loop at once. The toolkit's quit() first asks every
+// window to close and gives up when one stays open, which the window itself
+// does while it closes to the tray (and the tray icon's own window may do).
+void MainWindow::quitApplication() {
+    QCoreApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

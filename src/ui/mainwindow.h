@@ -68,6 +68,7 @@ protected:
     void closeEvent(QCloseEvent*) override;
 
 private slots:
+    void quitApplication();
     // Search pane and word list.
     void translateInputChanged(QString const& text);
     void translateInputFinished();

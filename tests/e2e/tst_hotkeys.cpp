@@ -99,8 +99,8 @@ void tst_Hotkeys::initTestCase() {
 }
 
 void tst_Hotkeys::cleanupTestCase() {
-    // The run ends here without quitting: what quitting does is seen by the
-    // runs without a system tray.
+    // Quit ends the program even while it closes to the tray.
+    QVERIFY(program->quit());
     program.reset();
 }
 
