@@ -7,6 +7,8 @@
 
 #include "session.h"
 
+#include "config/config.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -18,6 +20,18 @@
 #include <optional>
 
 namespace EndToEnd {
+
+// A configuration whose program keeps to itself and its window: no scan
+// popup, hotkeys, tray icon or release checks. Runs turn on what they test.
+inline Config::Class quietConfiguration() {
+    Config::Class cfg;
+    cfg.preferences.enableScanPopup = false;
+    cfg.preferences.enableClipboardHotkey = false;
+    cfg.preferences.enableMainWindowHotkey = false;
+    cfg.preferences.enableTrayIcon = false;
+    cfg.preferences.checkForNewReleases = false;
+    return cfg;
+}
 
 // The size of every picture of the articles at the zoom factor 1.
 inline QSize const pictureSize(120, 80);

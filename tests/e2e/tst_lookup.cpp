@@ -112,16 +112,11 @@ void tst_Lookup::initTestCase() {
     // Hunspell dictionary; no online sources, popup, hotkeys or release
     // checks.
     home.useForConfiguration();
-    Config::Class cfg;
+    Config::Class cfg = quietConfiguration();
     cfg.paths = {{files.filePath("pictures"), true}, {stardictFolder, true}, {dictdFolder, true}};
     cfg.hunspell.dictionariesPath = hunspellFolder;
     cfg.hunspell.enabledDictionaries = {"en_US"};
     cfg.preferences.audioPlaybackProgram = player;
-    cfg.preferences.checkForNewReleases = false;
-    cfg.preferences.enableScanPopup = false;
-    cfg.preferences.enableClipboardHotkey = false;
-    cfg.preferences.enableMainWindowHotkey = false;
-    cfg.preferences.enableTrayIcon = false;
     Config::save(cfg);
 
     program = std::make_unique<Program>(home);

@@ -83,15 +83,11 @@ void tst_Popup::initTestCase() {
     // The scan popup on from the start, without a modifier gate; no
     // hotkeys, tray icon, online sources or release checks.
     home.useForConfiguration();
-    Config::Class cfg;
+    Config::Class cfg = quietConfiguration();
     cfg.paths = {{files.filePath("words"), true}};
     cfg.preferences.enableScanPopup = true;
     cfg.preferences.startWithScanPopupOn = true;
     cfg.preferences.enableScanPopupModifiers = false;
-    cfg.preferences.enableClipboardHotkey = false;
-    cfg.preferences.enableMainWindowHotkey = false;
-    cfg.preferences.enableTrayIcon = false;
-    cfg.preferences.checkForNewReleases = false;
     Config::save(cfg);
 
     program = std::make_unique<Program>(home);

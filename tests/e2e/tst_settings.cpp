@@ -81,13 +81,8 @@ void tst_Settings::initTestCase() {
                                    {{"beta", betaColour, "The second letter."}}));
 
     home.useForConfiguration();
-    Config::Class cfg;
+    Config::Class cfg = quietConfiguration();
     cfg.paths = {{files.filePath("configured"), true}};
-    cfg.preferences.enableScanPopup = false;
-    cfg.preferences.enableClipboardHotkey = false;
-    cfg.preferences.enableMainWindowHotkey = false;
-    cfg.preferences.enableTrayIcon = false;
-    cfg.preferences.checkForNewReleases = false;
     Config::save(cfg);
 
     program = std::make_unique<Program>(home);

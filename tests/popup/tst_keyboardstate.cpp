@@ -36,10 +36,8 @@ private:
 void tst_KeyboardState::initTestCase() {
     QVERIFY(home.isValid());
     qputenv("HOME", QFile::encodeName(home.path()));
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X11 display (the test runs under xvfb-run)");
-    if (!TestSupport::haveProgram("xdotool"))
-        QSKIP("needs xdotool (Debian package xdotool)");
+    if (QString const missing = TestSupport::desktopMissing({"xdotool"}); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
 }
 
 // A failed row must not leave a key held for the next.

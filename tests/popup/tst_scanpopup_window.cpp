@@ -74,11 +74,9 @@ private:
 void tst_ScanPopupWindow::initTestCase() {
     QVERIFY(home.isValid());
     qputenv("HOME", QFile::encodeName(home.path()));
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X11 display (the test runs under xvfb-run)");
-    for (char const* program : {"xdotool", "xclip", "import"})
-        if (!TestSupport::haveProgram(program))
-            QSKIP(qPrintable(QString("needs %1").arg(program)));
+    if (QString const missing = TestSupport::desktopMissing({"xdotool", "xclip", "import"});
+        !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     engine = std::make_unique<Engine>();
 }
 

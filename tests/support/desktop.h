@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,6 +20,17 @@ namespace TestSupport {
 
 inline bool haveProgram(QString const& name) {
     return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+// Why a test that drives the X display cannot run here: not on an X11
+// display, or one of the PROGRAMS missing; empty when it can.
+inline QString desktopMissing(QStringList const& programs = {}) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("needs an X11 display (the test runs under xvfb-run)");
+    for (QString const& program : programs)
+        if (!haveProgram(program))
+            return QStringLiteral("needs %1").arg(program);
+    return {};
 }
 
 // Runs the program to its end; true when it exited with 0.

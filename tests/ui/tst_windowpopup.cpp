@@ -87,9 +87,9 @@ private slots:
 };
 
 void tst_WindowPopup::initTestCase() {
-    for (char const* program : {"xdotool", "xclip", "import"})
-        if (!TestSupport::haveProgram(program))
-            QSKIP("xdotool, xclip and ImageMagick's import drive these tests");
+    if (QString const missing = TestSupport::desktopMissing({"xdotool", "xclip", "import"});
+        !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     QVERIFY(dictionaries.isValid());
     QVERIFY(makeDictd(dictionaries.path(), "english", englishArticles()));
 }
