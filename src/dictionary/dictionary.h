@@ -321,12 +321,18 @@ public:
                                          std::vector<std::wstring> const& alts) = 0;
 
     // The bytes of a resource stored with the dictionary. The base has none.
+    // No source serves a resource larger than maxResourceSize.
     virtual sptr<DataRequest> getResource(std::string const& name);
 
 protected:
     std::string id;
     std::vector<std::string> dictionaryFiles;
 };
+
+// The largest resource (a picture, a sound, a file of a resource folder or
+// archive) that any source reads into memory, checked before reading: a
+// larger one is served as no data.
+constexpr uint64_t maxResourceSize = uint64_t(256) << 20;
 
 // A dictionary name taken from inside its files (a book name, a glossary's
 // title), cut after its first 256 characters for display in lists, headings

@@ -87,9 +87,6 @@ constexpr char indexSignature[4] = {'D', 'S', 'L', 'X'};
 constexpr uint32_t currentFormatVersion = 17;
 constexpr size_t headerSize = 48;
 
-// No resource is read whole into memory past this size.
-constexpr uint64_t maxResourceSize = uint64_t(256) << 20;
-
 LX_DEF_EX_STR(exCantReadFile, "Can't read file", Dictionary::Ex)
 
 DslIndexHeader readHeader(File::Class& file) {
@@ -501,7 +498,7 @@ bool DslResourceRequest::readFile(std::string const& path) {
     std::unique_ptr<FILE, decltype(&fclose)> const file(fopen(path.c_str(), "rb"), &fclose);
     struct stat st {};
     if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
-        uint64_t(st.st_size) > maxResourceSize)
+        uint64_t(st.st_size) > Dictionary::maxResourceSize)
         return false;
     std::vector<char> bytes(static_cast<size_t>(st.st_size));
     if (fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
@@ -983,7 +980,7 @@ bool DslDictionary::readArchiveEntry(std::string const& entryName, std::vector<c
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(resourceArchive, zip_uint64_t(index), 0, &st) != 0 ||
-        !(st.valid & ZIP_STAT_SIZE) || st.size > maxResourceSize)
+        !(st.valid & ZIP_STAT_SIZE) || st.size > Dictionary::maxResourceSize)
         return false;
 
     // Regular entries only: no folders, no links.
