@@ -86,7 +86,7 @@ int const maxAttributes = 64;
 // Lines are indented by their depth up to this many spaces. Deeper lines
 // keep this indentation, so that the layout costs at most a few times the
 // field, whatever its nesting; HTML shows any run of blanks alike.
-int const maxIndentation = 32;
+int const maxIndentation = 16;
 
 // A link target is the text of its element: a word to look up. Targets are
 // cut after this many UTF-16 units, so that links nested around a large

@@ -96,7 +96,7 @@ private slots:
     void outputIsASmallMultipleOfTheField_data();
     void outputIsASmallMultipleOfTheField();
     void manySiblingsCostLittleMemory();
-    void deepLinesKeepTheIndentationOf32Levels();
+    void deepLinesKeepTheIndentationOf16Levels();
     void attributesComeInAFixedOrder_data();
     void attributesComeInAFixedOrder();
     void layoutIsTheToolkitSerialisers_data();
@@ -268,6 +268,9 @@ void TestXdxf2Html::outputIsASmallMultipleOfTheField_data() {
     QTest::newRow("siblings deep down") << QStringLiteral("<nu>").repeated(990) +
                                                QStringLiteral("<b/>").repeated(20000) +
                                                QStringLiteral("</nu>").repeated(990);
+    QTest::newRow("line breaks deep down") << QStringLiteral("<nu>").repeated(990) +
+                                                  QString(20000, '\n') +
+                                                  QStringLiteral("</nu>").repeated(990);
     QTest::newRow("links nested around a long word") << QStringLiteral("<kref>").repeated(990) +
                                                             QString(1024, 'w') +
                                                             QStringLiteral("</kref>").repeated(990);
@@ -276,9 +279,10 @@ void TestXdxf2Html::outputIsASmallMultipleOfTheField_data() {
                QStringLiteral("</kref>").repeated(990);
 }
 
-// However the field is made, its HTML is at most a few times its size: the
-// indentation of deep lines stops growing, and links nested around a text
-// copy no more of it, all together, than the field holds.
+// However the field is made, its HTML is at most a few times its size (a
+// line break, one byte, becomes an indented <br/>): the indentation of deep
+// lines stops growing, and links nested around a text copy no more of it,
+// all together, than the field holds.
 void TestXdxf2Html::outputIsASmallMultipleOfTheField() {
     QFETCH(QString, in);
     std::string const field = in.toStdString();
@@ -286,7 +290,7 @@ void TestXdxf2Html::outputIsASmallMultipleOfTheField() {
     std::string const out = Xdxf2Html::convert(field);
     quiet.text();
     QVERIFY(out.starts_with("<div class=\"sdct_x\">"));
-    QVERIFY2(out.size() <= 16 * field.size(),
+    QVERIFY2(out.size() <= 32 * field.size() + 64,
              qPrintable(QStringLiteral("%1 bytes of HTML for %2 bytes of field")
                             .arg(out.size())
                             .arg(field.size())));
@@ -312,10 +316,10 @@ void TestXdxf2Html::manySiblingsCostLittleMemory() {
              qPrintable(QStringLiteral("%1 MB more at the peak").arg((peak - before) >> 20)));
 }
 
-void TestXdxf2Html::deepLinesKeepTheIndentationOf32Levels() {
+void TestXdxf2Html::deepLinesKeepTheIndentationOf16Levels() {
     int const depth = 40;
     auto line = [](int level, QByteArray const& markup) {
-        return QByteArray(std::min(level, 32), ' ') + markup + '\n';
+        return QByteArray(std::min(level, 16), ' ') + markup + '\n';
     };
     QByteArray expected = "<div class=\"sdct_x\">\n";
     for (int level = 1; level <= depth; ++level)
@@ -383,7 +387,7 @@ void TestXdxf2Html::layoutIsTheToolkitSerialisers_data() {
         << "<k>a<!--c--></k><ex>b<?p d?></ex><nu><!--c--></nu><nu><?p?></nu>";
     QTest::newRow("text after an instruction and a comment") << "<?p?>x<!--c-->y<k/><?q?><!--d-->";
     QTest::newRow("nesting as deep as the indentation goes")
-        << QString("<nu>").repeated(31) + "<b/>x<b/>" + QString("</nu>").repeated(31);
+        << QString("<nu>").repeated(15) + "<b/>x<b/>" + QString("</nu>").repeated(15);
 }
 
 // Apart from the order of attributes, the output is what the toolkit's own
