@@ -167,6 +167,20 @@ def stardict_seeds():
           damage((1, 4300, 0), (3, 4200, 7)))
 
 
+def xdxf2html_seeds():
+    write("xdxf2html", "article",
+          "<k>house</k>\n <tr>ha\u028as</tr>\n<abr>n.</abr> <c c=\"green\">(pl. houses)</c>\n"
+          " 1. <dtrn>Haus</dtrn> <co>(building)</co>\n  <ex>a big house</ex>\n"
+          " <i>see</i> <kref>home</kref>, <rref>house.wav</rref>\n".encode())
+    write("xdxf2html", "markup",
+          b"a &amp; b <nu z='1' a=\"&quot;\">x<![CDATA[ <y> ]]></nu><!-- c --><?p d?>"
+          b"<k>a<k>b</k></k><kref class='old' href='x'>p<b>q</b></kref>&#160;\r\n <c>d</c>")
+    write("xdxf2html", "malformed", b"<k>a & b</ex><!DOCTYPE x>&nbsp;")
+    write("xdxf2html", "deep", b"<kref>" * 40 + b"\n  word" + b"</kref>" * 40)
+    write("xdxf2html", "crowded",
+          b"<nu" + b"".join(b" a%d=\"\"" % i for i in range(70)) + b">x</nu>")
+
+
 def dictd_seeds():
     index = fixture("dictd", "sample.index")
     write("dictd", "sample", index + SEPARATOR + fixture("dictd", "sample.dict.dz"))
@@ -418,6 +432,7 @@ def main():
     chunked_storage_seeds()
     btree_seeds()
     stardict_seeds()
+    xdxf2html_seeds()
     dictd_seeds()
     bgl_seeds()
     dsl_seeds()
