@@ -175,6 +175,7 @@ def xdxf2html_seeds():
     write("xdxf2html", "markup",
           b"a &amp; b <nu z='1' a=\"&quot;\">x<![CDATA[ <y> ]]></nu><!-- c --><?p d?>"
           b"<k>a<k>b</k></k><kref class='old' href='x'>p<b>q</b></kref>&#160;\r\n <c>d</c>")
+    write("xdxf2html", "prefixed", b"<p:k xmlns:p='u' a:b=\"1\" a6:2=''>x<kref x:y='z'>w</kref></p:k>")
     write("xdxf2html", "malformed", b"<k>a & b</ex><!DOCTYPE x>&nbsp;")
     write("xdxf2html", "deep", b"<kref>" * 40 + b"\n  word" + b"</kref>" * 40)
     write("xdxf2html", "crowded",

@@ -1,7 +1,7 @@
 // The XDXF renderer over an arbitrary field. The field either comes back as
 // it stood (it does not parse, or is refused) or becomes an sdct_x block of
-// well-formed markup, at most 32 times the field's size plus the block
-// itself, whatever its shape.
+// markup that is well-formed (without namespaces, as the field was read), at
+// most 32 times the field's size plus the block itself, whatever its shape.
 
 #include <QByteArray>
 #include <QXmlStreamReader>
@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     if (!out.starts_with("<div class=\"sdct_x\"") || !out.ends_with(">\n"))
         std::abort();
     QXmlStreamReader reader(QByteArray::fromRawData(out.data(), qsizetype(out.size())));
+    reader.setNamespaceProcessing(false); // as the field was read
     while (!reader.atEnd())
         reader.readNext();
     if (reader.hasError())
