@@ -303,9 +303,10 @@ void TestXdxf2Html::manySiblingsCostLittleMemory() {
     if (sanitized())
         QSKIP("a sanitizer's own bookkeeping decides the memory used here");
     std::string const field = QStringLiteral("<k>x</k>").repeated(200000).toStdString();
-    OutputCapture quiet(stdout);
     if (!resetPeakResidentSize())
         QSKIP("this system does not let a process restart its peak resident size");
+    OutputCapture quiet(stdout);
+    resetPeakResidentSize();
     qint64 const before = processSize("VmRSS");
     std::string const out = Xdxf2Html::convert(field);
     qint64 const peak = processSize("VmHWM");
