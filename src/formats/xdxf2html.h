@@ -10,9 +10,9 @@
 //
 // A pure function: safe to call from several threads at once, throws nothing
 // but std::bad_alloc. Its time grows with the field's size and its memory is
-// a small multiple of it, whatever the field's shape; a field nested more
-// than 1000 elements deep, or with an element of more than 64 attributes, is
-// treated as one that does not parse.
+// a small multiple of it, whatever the field's shape; a field whose
+// elements nest 1000 deep or more, or with an element of more than 64
+// attributes, is treated as one that does not parse.
 
 #include <string>
 
