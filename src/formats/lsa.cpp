@@ -72,6 +72,10 @@ constexpr size_t headerSize = 24;
 constexpr size_t wavHeaderSize = 44;
 // The RIFF size field (36 + 2 x samples) is the largest a WAV header states.
 constexpr uint64_t maxWavSamples = (UINT32_MAX - 36) / 2;
+// The longest sound served: its WAV file stays within the size bound of
+// every resource.
+constexpr uint64_t maxServedSamples =
+    std::min(maxWavSamples, (Dictionary::maxResourceSize - wavHeaderSize) / 2);
 
 struct LsaIndexHeader {
     uint32_t signature = 0;
@@ -384,6 +388,8 @@ sptr<Dictionary::DataRequest> LsaDictionary::getResource(std::string const& name
         archiveSize > idxHeader.vorbisOffset ? archiveSize - idxHeader.vorbisOffset : 0;
     archive.seek(links.front().articleAddress);
     Entry const entry = readEntry(archive);
+    if (entry.samplesLength > maxServedSamples)
+        return noData();
     archive.seek(idxHeader.vorbisOffset);
 
     ShiftedVorbis source{archive.file(), idxHeader.vorbisOffset};
@@ -398,13 +404,14 @@ sptr<Dictionary::DataRequest> LsaDictionary::getResource(std::string const& name
     if (!info)
         throw exFailedToRetrieveVorbisInfo();
 
-    // A length taken from the archive is trusted only as far as the stream
-    // and a WAV header reach; past that there is nothing to play.
-    if (entry.samplesLength > maxWavSamples ||
-        entry.samplesLength > samplesHeldFrom(*decoder, *info, entry.samplesOffset, streamBytes))
-        return noData();
-
-    uint64_t const dataBytes = 2 * uint64_t(entry.samplesLength);
+    // A length taken from the archive is trusted as far as the stream
+    // reaches and then for at most maxPaddingSamples of silence after it, so
+    // a sound whose stream ends early plays with a silent tail, and a lying
+    // length asks for no more than that.
+    uint64_t const samples = std::min<uint64_t>(
+        entry.samplesLength,
+        samplesHeldFrom(*decoder, *info, entry.samplesOffset, streamBytes) + maxPaddingSamples);
+    uint64_t const dataBytes = 2 * samples;
     auto request = std::make_shared<Dictionary::DataRequestInstant>(true);
     std::vector<char>& wav = request->getData();
     wav.resize(wavHeaderSize + dataBytes);
