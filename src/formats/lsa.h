@@ -41,6 +41,10 @@ constexpr uint32_t maxPaddingSamples = 5 * 48000 * 2;
 // for an archive: one that fails is reported with one line on the error
 // output ("Lingo's LSA reading failed: ...") and left out.
 //
+// A sound's name is indexed without its ".wav" ending and up to a zero
+// character in it (warned about once per archive, the others counted); a
+// name left empty is not indexed.
+//
 // The dictionaries' getResource(name) takes a sound's name, with or without
 // ".wav" after it, and gives the sound as a WAV file of the length its entry
 // states, or no data when the archive has no such sound or that WAV file

@@ -117,6 +117,7 @@ private slots:
     void findsArchivesByNameAndSignature_data();
     void findsArchivesByNameAndSignature();
     void indexesEntryNames();
+    void namesAreCutAtZeroCharacters();
     void skipsMalformedArchives_data();
     void skipsMalformedArchives();
     void rebuildsOnlyStaleOrForeignIndexes_data();
@@ -245,6 +246,43 @@ void TestLsa::indexesEntryNames() {
              LsaFixture::littleEndian32(uint32_t(bytes.size() - LsaFixture::fakeStream.size())));
     QVERIFY(LsaFixture::readLittleEndian(index, 16, 4) > 0);
     QVERIFY(LsaFixture::readLittleEndian(index, 20, 4) >= 24);
+}
+
+// The index keeps zero-terminated keys: a name with a zero character is cut
+// there (and left out when nothing is left), with one warning per archive.
+void TestLsa::namesAreCutAtZeroCharacters() {
+    QChar const zero(0);
+    QList<Entry> const entries = {{"hello" + QString(zero) + "world", 0, 10},
+                                  {"fine", 10, 10},
+                                  {"a" + QString(zero) + "b" + QString(zero) + "c", 20, 10},
+                                  {QString(zero) + "lost", 30, 10},
+                                  {"Sound" + QString(zero) + ".wav", 40, 10},
+                                  {"zebra", 50, 10}};
+    Folder folder;
+    QString const path = folder.write("zeros.lsa", archiveOf(entries));
+    OutputCapture errors(stderr);
+    sptr<Dictionary::Class> const dictionary = folder.loadOne("zeros.lsa");
+    QVERIFY(dictionary);
+    QCOMPARE(errors.text(), "Warning: the name of a sound in " + QFile::encodeName(path) +
+                                " holds a zero character, cut there\n"
+                                "... and 3 more such warnings about " +
+                                QFile::encodeName(path) + "\n");
+
+    sptr<Dictionary::WordSearchRequest> const all = dictionary->prefixMatch(L"", 100);
+    QStringList words = TestSupport::wordsOf(all);
+    words.sort();
+    QCOMPARE(words, (QStringList{"Sound", "a", "fine", "hello", "zebra"}));
+    QCOMPARE(all->getErrorString(), QString());
+    for (std::wstring const word : {L"a", L"fine", L"hello", L"Sound", L"zebra"}) {
+        sptr<Dictionary::DataRequest> const article = dictionary->getArticle(word, {});
+        QVERIFY(article->isFinished());
+        QCOMPARE(article->getErrorString(), QString());
+        QVERIFY(article->dataSize() > 0);
+    }
+    // The index is whole: the next load takes it as it is.
+    RecordingInitializing again;
+    QCOMPARE(folder.load({"zeros.lsa"}, again).size(), 1u);
+    QVERIFY(again.names.empty());
 }
 
 void TestLsa::skipsMalformedArchives_data() {
