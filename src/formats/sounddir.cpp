@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -227,24 +228,26 @@ SoundDirDictionary::getArticle(std::wstring const& word, std::vector<std::wstrin
 }
 
 bool SoundDirDictionary::storedPath(uint32_t address, std::string& relative) {
+    // Addresses come from pages, which may ask for any: one past the store
+    // is no data, not a damaged index, so it is never handed to the reader.
+    uint32_t const chunkNumber = address >> 16;
+    size_t const offset = address & 0xFFFF;
     Mutex::Lock const lock(idxMutex);
-    std::vector<char> chunk;
-    size_t bytesLeft = 0;
-    char const* block;
-    try {
-        block = chunks.getBlock(address, chunk, bytesLeft);
-    } catch (ChunkedStorage::exAddressOutOfRange const&) {
+    if (chunkNumber >= chunks.chunkCount())
         return false;
-    }
-    if (bytesLeft == 0)
+    InflatedCache::Data chunk;
+    size_t chunkSize = 0;
+    char const* const start = chunks.getBlock(chunkNumber << 16, chunk, chunkSize);
+    if (offset >= chunkSize)
         return false;
     // The paths lie one after another, each ended by a zero byte: an address
     // the index holds is a chunk's start or follows such a byte. Any other
-    // would name the tail of a path.
-    if ((address & 0xFFFF) != 0 && block[-1] != '\0')
+    // would name the tail of a path. The last path ends with the chunk at the
+    // latest.
+    if (offset != 0 && start[offset - 1] != '\0')
         return false;
-    chunk.back() = '\0';
-    relative = block;
+    char const* const block = start + offset;
+    relative.assign(block, strnlen(block, chunkSize - offset - 1));
     return true;
 }
 

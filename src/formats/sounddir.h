@@ -38,8 +38,9 @@ namespace SoundDir {
 // ends the caller's load.
 //
 // The dictionaries' getResource(name) gives no data unless the name is the
-// number of a stored path and the file is still there, inside the folder; it
-// throws ChunkedStorage::exFailedToDecompressChunk for a damaged index.
+// number of a stored path and the file is still there, inside the folder; a
+// number the index does not hold is no data too. It throws
+// ChunkedStorage::exFailedToDecompressChunk for a damaged index.
 // getArticle never throws: a failure becomes the request's error text.
 std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& soundDirs,
                                                       std::string const& indicesDir,

@@ -291,6 +291,8 @@ void TestSoundDir::servesOnlyStoredAddresses_data() {
     QTest::newRow("long number") << QByteArray("000000000000") << 0 << QByteArray();
     QTest::newRow("chunk out of range") << QByteArray("65536") << 0 << QByteArray();
     QTest::newRow("past the chunk's end") << QByteArray("65535") << 0 << QByteArray();
+    QTest::newRow("far past the store") << QByteArray("9999999") << 0 << QByteArray();
+    QTest::newRow("last address") << QByteArray("4294967295") << 0 << QByteArray();
 }
 
 void TestSoundDir::servesOnlyStoredAddresses() {
@@ -306,9 +308,14 @@ void TestSoundDir::servesOnlyStoredAddresses() {
     if (name.isNull())
         name = QByteArray::number(addressesOf(dictionary, L"b").value(0).toUInt() + shift);
 
+    TestSupport::OutputCapture errors(stderr);
     sptr<Dictionary::DataRequest> const request = dictionary->getResource(name.toStdString());
     QVERIFY(request->isFinished());
     QCOMPARE(dataOf(*request), served);
+    // Any page may ask for any address: one the index does not hold is no
+    // sign of damage, and the index stays.
+    QCOMPARE(errors.text(), QByteArray());
+    QVERIFY(QFile::exists(folder.indexFile()));
 }
 
 void TestSoundDir::servesOnlyFilesInsideTheFolder_data() {
