@@ -69,25 +69,29 @@ void writeHeader(File::Class& file, SoundDirIndexHeader const& header) {
                         header.chunksOffset, header.btreeMaxElements, header.btreeRootOffset});
 }
 
-// Whether the canonical `path` is `folder` (canonical) or lies below it.
-bool liesInside(QString const& path, QString const& folder) {
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
+// The file that `stored`, a path from the index, names in `folder`: the
+// path below the folder, with "." and ".." steps taken away; empty when it
+// is not below it. Every path the walk stores is relative and plain; a
+// damaged index may hold an absolute one or one that climbs out.
+QString fileBelow(QString const& folder, QString const& stored) {
+    QString const path = QDir::cleanPath(QDir(folder).filePath(stored));
     QString const prefix = folder.endsWith('/') ? folder : folder + '/';
-    return path == folder || path.startsWith(prefix);
+    return path.startsWith(prefix) && path.size() > prefix.size() ? path : QString();
 }
 
 // What the walk of one folder tree collects.
 class FolderWalk {
 public:
+    // `basePath` is the folder's canonical path.
     FolderWalk(QString const& basePath, BtreeIndexing::IndexedWords& indexedWords,
                ChunkedStorage::Writer& chunks)
         : base(basePath)
-        , canonicalBase(base.canonicalPath())
         , indexedWords(indexedWords)
         , chunks(chunks) {}
 
-    // Walks `folder` and, through it, its subfolders.
+    // Walks `folder` and, through it, its subfolders. Symbolic links are
+    // followed wherever they lead; the stored paths run through the links,
+    // so they all lie below the base.
     void addDir(QDir const& folder);
 
     uint32_t soundsCount = 0;
@@ -96,7 +100,6 @@ private:
     void addSound(QFileInfo const& file);
 
     QDir const base;
-    QString const canonicalBase;
     BtreeIndexing::IndexedWords& indexedWords;
     ChunkedStorage::Writer& chunks;
     // Folders already walked, canonical: a link back into the tree is not
@@ -110,13 +113,9 @@ void FolderWalk::addDir(QDir const& folder) {
     QFileInfoList const entries =
         folder.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (QFileInfo const& entry : entries) {
-        // Sounds are served only from inside the folder, so links that lead
-        // out of it are not followed.
-        if (entry.isSymLink() && !liesInside(entry.canonicalFilePath(), canonicalBase))
-            continue;
         if (entry.isDir())
             addDir(QDir(entry.filePath()));
-        else if (Filetype::isNameOfSound(entry.fileName().toUtf8().toStdString()))
+        else if (entry.isFile() && Filetype::isNameOfSound(entry.fileName().toUtf8().toStdString()))
             addSound(entry);
     }
 }
@@ -134,8 +133,9 @@ void FolderWalk::addSound(QFileInfo const& file) {
     ++soundsCount;
 }
 
-void buildIndexFile(Config::SoundDir const& soundDir, std::string const& indexFile,
-                    Dictionary::Initializing& initializing) {
+// Indexes the folder whose canonical path is `folder`.
+void buildIndexFile(Config::SoundDir const& soundDir, QString const& folder,
+                    std::string const& indexFile, Dictionary::Initializing& initializing) {
     initializing.indexingDictionary(soundDir.name.toUtf8().toStdString());
 
     File::Class idx(indexFile, "wb");
@@ -144,8 +144,8 @@ void buildIndexFile(Config::SoundDir const& soundDir, std::string const& indexFi
 
     BtreeIndexing::IndexedWords indexedWords;
     ChunkedStorage::Writer chunks(idx);
-    FolderWalk walk(soundDir.path, indexedWords, chunks);
-    walk.addDir(QDir(soundDir.path));
+    FolderWalk walk(folder, indexedWords, chunks);
+    walk.addDir(QDir(folder));
 
     SoundDirIndexHeader header;
     header.soundsCount = walk.soundsCount;
@@ -257,17 +257,19 @@ sptr<Dictionary::DataRequest> SoundDirDictionary::getResource(std::string const&
     if (!parseAddress(resourceName, address) || !storedPath(address, relative))
         return noData();
 
-    // Only a regular file inside the folder is served: a damaged index may
-    // hold any path, an absolute one or one that climbs out.
-    QDir const folder(QDir::fromNativeSeparators(QString::fromLocal8Bit(getDictionaryFiles()[0])));
-    QFileInfo const file(folder.filePath(QString::fromUtf8(relative)));
-    QString const canonical = file.canonicalFilePath();
-    if (!file.isFile() || !liesInside(canonical, folder.canonicalPath()))
+    // Only a stored path below the folder is served, through the links the
+    // walk followed, and only a regular file no larger than any resource.
+    QString const file =
+        fileBelow(QDir::fromNativeSeparators(QString::fromLocal8Bit(getDictionaryFiles()[0])),
+                  QString::fromUtf8(relative));
+    if (file.isEmpty())
         return noData();
+    std::string const path = QDir::toNativeSeparators(file).toLocal8Bit().toStdString();
 
     try {
-        std::string const path = QDir::toNativeSeparators(canonical).toLocal8Bit().toStdString();
         uint64_t const size = File::regularFileSize(path);
+        if (size > Dictionary::maxResourceSize)
+            return noData();
         File::Class sound(path, "rb");
         auto request = std::make_shared<Dictionary::DataRequestInstant>(true);
         request->getData().resize(size_t(size));
@@ -289,8 +291,11 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& s
         if (!folder.exists())
             continue;
 
+        // Indexed and served from its canonical path alone, whatever form
+        // the configuration gives (relative, through links).
+        QString const canonicalPath = folder.canonicalPath();
         std::string const canonical =
-            QDir::toNativeSeparators(folder.canonicalPath()).toLocal8Bit().toStdString();
+            QDir::toNativeSeparators(canonicalPath).toLocal8Bit().toStdString();
         std::vector<std::string> const dictionaryFiles{canonical};
         std::string const id = Dictionary::makeDictionaryId({canonical, "SoundDir"});
         std::string const indexFile = indicesDir + id;
@@ -298,7 +303,7 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& s
         if (!IndexHeader::isCurrent(dictionaryFiles, indexFile, headerSize,
                                     IndexHeader::signatureWord(indexSignature),
                                     currentFormatVersion))
-            buildIndexFile(soundDir, indexFile, initializing);
+            buildIndexFile(soundDir, canonicalPath, indexFile, initializing);
 
         dictionaries.push_back(std::make_shared<SoundDirDictionary>(
             id, soundDir.name.toUtf8().toStdString(), indexFile, dictionaryFiles));
