@@ -1,5 +1,6 @@
 #include "sources/hunspell.h"
 
+#include <QChar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,21 @@ std::wstring decodeFromHunspell(Hunspell& hunspell, char const* text) {
 
 bool containsWhitespace(std::wstring const& word) {
     return std::any_of(word.begin(), word.end(), Folding::isWhitespace);
+}
+
+// What may surround a word as asked: white space, punctuation and opening
+// brackets, which the shared punctuation class leaves out.
+bool surroundsWord(wchar_t ch) {
+    return Folding::isWhitespace(ch) || Folding::isPunct(ch) ||
+           QChar::category(char32_t(ch)) == QChar::Punctuation_Open;
+}
+
+// The word without what surrounds it: "(house)," is asked as "house".
+std::wstring trimmedWord(std::wstring const& word) {
+    auto const front = std::find_if_not(word.begin(), word.end(), surroundsWord);
+    auto const back =
+        std::find_if_not(word.rbegin(), std::make_reverse_iterator(front), surroundsWord);
+    return std::wstring(front, back.base());
 }
 
 class HunspellDictionary : public Dictionary::Class {
@@ -224,7 +240,7 @@ protected:
 
 private:
     void lookUp() {
-        std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
+        std::wstring const trimmed = trimmedWord(word);
         if (containsWhitespace(trimmed))
             return;
         try {

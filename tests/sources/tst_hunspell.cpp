@@ -317,7 +317,13 @@ void TestHunspell::spellingCheckEchoesCorrectWords_data() {
     QTest::newRow("made by a suffix") << "houses" << QStringList{"houses"};
     QTest::newRow("punctuation around") << "\u00abhouse\u00bb," << QStringList{"house"};
     QTest::newRow("closing bracket and comma") << "house)," << QStringList{"house"};
-    QTest::newRow("opening bracket stays") << "(house)," << QStringList{};
+    QTest::newRow("brackets and comma") << "(house)," << QStringList{"house"};
+    QTest::newRow("opening bracket alone") << "(house" << QStringList{"house"};
+    QTest::newRow("square and curly brackets") << "{[house]}" << QStringList{"house"};
+    QTest::newRow("brackets, quotes and blanks")
+        << " \u00ab (house) \u00bb " << QStringList{"house"};
+    QTest::newRow("full-width brackets") << "\uff08house\uff09" << QStringList{"house"};
+    QTest::newRow("brackets inside stay") << "(house(s))" << QStringList{};
     QTest::newRow("blanks around") << "  tree " << QStringList{"tree"};
     QTest::newRow("misspelt") << "hous" << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
@@ -348,6 +354,7 @@ void TestHunspell::stemsOtherThanTheWord_data() {
     QTest::newRow("stem with a blank, then a field") << "peartree" << QStringList{"pear tree"};
     QTest::newRow("compound: no leading stem field") << "football" << QStringList{};
     QTest::newRow("punctuation around") << "houses)," << QStringList{"house"};
+    QTest::newRow("brackets around") << "(houses)," << QStringList{"house"};
     QTest::newRow("misspelt") << "hous" << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
     QTest::newRow("blank inside") << "two houses" << QStringList{};
@@ -377,7 +384,12 @@ void TestHunspell::suggestionArticle_data() {
         << "R&E"
         << QByteArray("<div class=\"lxspellsuggestion\">Spelling suggestions: "
                       "<a href=\"bword://R&amp;D\">R&amp;D</a></div>");
+    QTest::newRow("in brackets")
+        << "(cax),"
+        << QByteArray("<div class=\"lxspellsuggestion\">Spelling suggestions: "
+                      "<a href=\"bword://car\">car</a>, <a href=\"bword://cat\">cat</a></div>");
     QTest::newRow("correct word") << "house" << QByteArray();
+    QTest::newRow("correct word in brackets") << "(house)" << QByteArray();
     QTest::newRow("wrong only in case, among other suggestions") << "london" << QByteArray();
     QTest::newRow("blank inside") << "two housse" << QByteArray();
     QTest::newRow("nothing to suggest") << "qqqqqqqqqqqqqqqqqqqq" << QByteArray();
