@@ -74,6 +74,8 @@ void writeHeader(File::Class& file, SoundDirIndexHeader const& header) {
 // is not below it. Every path the walk stores is relative and plain; a
 // damaged index may hold an absolute one or one that climbs out.
 QString fileBelow(QString const& folder, QString const& stored) {
+    if (folder.isEmpty())
+        return {};
     QString const path = QDir::cleanPath(QDir(folder).filePath(stored));
     QString const prefix = folder.endsWith('/') ? folder : folder + '/';
     return path.startsWith(prefix) && path.size() > prefix.size() ? path : QString();
@@ -288,12 +290,11 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& s
     std::vector<sptr<Dictionary::Class>> dictionaries;
     for (Config::SoundDir const& soundDir : soundDirs) {
         QDir const folder(soundDir.path);
-        if (!folder.exists())
-            continue;
-
         // Indexed and served from its canonical path alone, whatever form
         // the configuration gives (relative, through links).
         QString const canonicalPath = folder.canonicalPath();
+        if (!folder.exists() || canonicalPath.isEmpty())
+            continue;
         std::string const canonical =
             QDir::toNativeSeparators(canonicalPath).toLocal8Bit().toStdString();
         std::vector<std::string> const dictionaryFiles{canonical};
