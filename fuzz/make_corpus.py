@@ -294,6 +294,13 @@ def lsa_seeds():
     write("lsa", "lengths", lsa([(hello[0], 0, 0xFFFFFFFF), (world[0], pear[1], pear[2] + 1),
                                  (pear[0], 0x7FFFFFFF, 1)], stream))
     write("lsa", "fake_stream", lsa([hello, world], b"OggS\x00\x02 not Vorbis"))
+    # Names with zero characters, one of them nothing else before it.
+    write("lsa", "zero_names", lsa([("hel\0lo",) + hello[1:], ("\0world",) + world[1:],
+                                    ("pear\0.wav",) + pear[1:]], stream))
+    # Sounds longer than what the stream holds after their start: by far,
+    # and by a few samples.
+    write("lsa", "past_the_stream", lsa([(hello[0], 0, hello[2]), (world[0], world[1], 40000),
+                                         (pear[0], pear[1], pear[2] + 3)], stream))
     # Index header: sounds count at 8, Vorbis offset at 12, B-tree root at 20.
     write("lsa", "damaged_index", lsa([hello, world, pear], stream) + SEPARATOR +
           damage((0, 12, 0x30), (0, 9, 0x7F), (0, 20, 0x18)))

@@ -99,6 +99,10 @@ public:
     // cache, and the block (read-only) stays valid while `chunk` is held.
     char const* getBlock(uint32_t address, InflatedCache::Data& chunk, size_t& bytesLeft);
 
+    // The number of chunks: an address whose chunk number is not below it
+    // lies outside the store.
+    size_t chunkCount() const { return chunkOffsets.size(); }
+
 private:
     void readTable(uint32_t tableOffset);
     char const* findBlock(uint32_t address, InflatedCache::Data& chunk, size_t& bytesLeft);
