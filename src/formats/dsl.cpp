@@ -62,6 +62,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -967,27 +968,27 @@ std::string DslDictionary::findResourceFile(std::string const& name) const {
     return found;
 }
 
-bool DslDictionary::archiveHasEntry(std::string const& name) {
-    Mutex::Lock lock(resourceArchiveMutex);
-    return resourceArchive && zip_name_locate(resourceArchive, name.c_str(), ZIP_FL_NOCASE) >= 0;
-}
-
-bool DslDictionary::readArchiveEntry(std::string const& entryName, std::vector<char>& out) {
+std::optional<DslDictionary::ArchiveEntry>
+DslDictionary::servableArchiveEntry(std::string const& entryName) {
+    if (!resourceArchive)
+        return std::nullopt;
     zip_int64_t const index = zip_name_locate(resourceArchive, entryName.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
-        return false;
+        return std::nullopt;
 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(resourceArchive, zip_uint64_t(index), 0, &st) != 0 ||
         !(st.valid & ZIP_STAT_SIZE) || st.size > Dictionary::maxResourceSize)
-        return false;
+        return std::nullopt;
 
-    // Regular entries only: no folders, no links.
+    // Files only: no folders, no links, no devices. A Unix mode is trusted
+    // only when it states a file type: Python's zipfile, for one, gives the
+    // files it is handed as bytes bare permissions (0600).
     if (st.valid & ZIP_STAT_NAME) {
         size_t const length = std::strlen(st.name);
         if (length && st.name[length - 1] == '/')
-            return false;
+            return std::nullopt;
     }
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -995,18 +996,30 @@ bool DslDictionary::readArchiveEntry(std::string const& entryName, std::vector<c
                                          &attributes) == 0 &&
         system == ZIP_OPSYS_UNIX) {
         mode_t const mode = attributes >> 16;
-        if (mode && !S_ISREG(mode))
-            return false;
+        if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
+            return std::nullopt;
     }
+    return ArchiveEntry{zip_uint64_t(index), st.size};
+}
+
+bool DslDictionary::archiveHasEntry(std::string const& name) {
+    Mutex::Lock lock(resourceArchiveMutex);
+    return servableArchiveEntry(name).has_value();
+}
+
+bool DslDictionary::readArchiveEntry(std::string const& entryName, std::vector<char>& out) {
+    std::optional<ArchiveEntry> const entry = servableArchiveEntry(entryName);
+    if (!entry)
+        return false;
 
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> const file(
-        zip_fopen_index(resourceArchive, zip_uint64_t(index), 0), &zip_fclose);
+        zip_fopen_index(resourceArchive, entry->index, 0), &zip_fclose);
     if (!file)
         return false;
-    std::vector<char> bytes(static_cast<size_t>(st.size));
+    std::vector<char> bytes(static_cast<size_t>(entry->size));
     zip_uint64_t got = 0;
-    while (got < st.size) {
-        zip_int64_t const read = zip_fread(file.get(), bytes.data() + got, st.size - got);
+    while (got < entry->size) {
+        zip_int64_t const read = zip_fread(file.get(), bytes.data() + got, entry->size - got);
         if (read <= 0)
             return false;
         got += zip_uint64_t(read);

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,8 +149,17 @@ private:
     // folder (a name in the file system's encoding), or empty when there is
     // none that may be served.
     std::string findResourceFile(std::string const& name) const;
-    // Whether the archive holds a regular entry of that name (no regard to
-    // case). Takes resourceArchiveMutex.
+    struct ArchiveEntry {
+        uint64_t index;
+        uint64_t size;
+    };
+    // The archive's entry of that name (no regard to case) when it may be
+    // served: a file, no folder, link or device, of a known size within
+    // Dictionary::maxResourceSize. The one test of both functions below.
+    // The caller holds resourceArchiveMutex.
+    std::optional<ArchiveEntry> servableArchiveEntry(std::string const& name);
+    // Whether the archive holds an entry of that name that may be served.
+    // Takes resourceArchiveMutex.
     bool archiveHasEntry(std::string const& name);
     // The entry's bytes into `out`; false when there is none that may be
     // served. The caller holds resourceArchiveMutex.

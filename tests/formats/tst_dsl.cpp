@@ -91,6 +91,8 @@ private slots:
     void sameArticleThroughSameLineComesOnce();
     void resourcesAreLookedForInOrder_data();
     void resourcesAreLookedForInOrder();
+    void archiveEntriesAreServedByTheirType_data();
+    void archiveEntriesAreServedByTheirType();
     void tiffPicturesAreConverted();
     void iconComesFromTheBitmapBesideTheDataFile_data();
     void iconComesFromTheBitmapBesideTheDataFile();
@@ -206,6 +208,59 @@ void TestDsl::resourcesAreLookedForInOrder() {
     QCOMPARE(answer.error, QString());
     QCOMPARE(answer.data, data);
     QCOMPARE(answer.data.isNull(), data.isNull());
+}
+
+void TestDsl::archiveEntriesAreServedByTheirType_data() {
+    QTest::addColumn<QString>("archive"); // "libzip", or a fixture's file name
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data"); // null: neither served nor linked
+
+    // Python's zipfile gives the files it is handed as bytes the bare mode
+    // 0600, without a file type; libzip writes regular files.
+    QTest::newRow("Python: bare permissions") << "python-zipfile.zip"
+                                              << "plain.wav" << QByteArray("RIFF plain");
+    QTest::newRow("Python: a regular file, another case")
+        << "python-zipfile.zip"
+        << "picture.PNG" << QByteArray("PNG regular");
+    QTest::newRow("Python: a folder") << "python-zipfile.zip"
+                                      << "dir/" << QByteArray();
+    QTest::newRow("Python: a symbolic link") << "python-zipfile.zip"
+                                             << "link.wav" << QByteArray();
+    QTest::newRow("Python: a FIFO") << "python-zipfile.zip"
+                                    << "fifo.wav" << QByteArray();
+    QTest::newRow("libzip: a file") << "libzip"
+                                    << "plain.wav" << QByteArray("RIFF plain");
+    QTest::newRow("libzip: a folder") << "libzip"
+                                      << "dir/" << QByteArray();
+}
+
+void TestDsl::archiveEntriesAreServedByTheirType() {
+    QFETCH(QString, archive);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+
+    Folder folder;
+    folder.writeDsl("d.dsl", mini("word\n  [s]" + name + "[/s]\n"));
+    if (archive == "libzip")
+        QVERIFY(DslFixture::writeZip(folder.path("d.dsl.files.zip"),
+                                     {{"plain.wav", "RIFF plain"}, {"dir/", ""}}));
+    else
+        QVERIFY(QFile::copy(fixtures + archive, folder.path("d.dsl.files.zip")));
+    Loaded const loaded = folder.load({"d.dsl"});
+
+    Answer const answer = resourceOf(loaded.dictionaries.at(0), name);
+    QCOMPARE(answer.error, QString());
+    QCOMPARE(answer.data, data);
+    QCOMPARE(answer.data.isNull(), data.isNull());
+
+    // A sound is linked to the dictionary exactly when the dictionary serves
+    // it; else every dictionary of the group is asked.
+    if (!name.endsWith(".wav"))
+        return;
+    QByteArray const page = articleOf(loaded.dictionaries.at(0), "word").data;
+    QByteArray const host =
+        data.isNull() ? QByteArray("search") : QByteArray::fromStdString(loaded.dsl().getId());
+    QVERIFY2(page.contains("lxau://" + host + "/" + name.toUtf8()), page.constData());
 }
 
 void TestDsl::tiffPicturesAreConverted() {
