@@ -273,12 +273,19 @@ void buildIndexFile(DslScanner& scanner, std::string const& dataFile, std::strin
     idx.close();
 }
 
+bool isRegularFile(std::string const& name) {
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The abbreviation file of the dictionary whose data file, without its
-// extension, is `base`; empty when there is none.
+// extension, is `base`; empty when there is none. A folder, FIFO or device
+// of such a name is no abbreviation file: reading it could fail or block,
+// and the dictionary would be lost for it.
 std::string findAbbreviationFile(std::string const& base) {
     for (char const* suffix :
          {"_abrv.dsl", "_abrv.dsl.dz", "_ABRV.DSL", "_ABRV.DSL.DZ", "_ABRV.DSL.dz"})
-        if (File::exists(base + suffix))
+        if (isRegularFile(base + suffix))
             return base + suffix;
     return {};
 }

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -55,6 +57,8 @@ class TestDslIndex : public QObject {
 private slots:
     void dataFilesAreChosenByName_data();
     void dataFilesAreChosenByName();
+    void specialFilesAreNoAbbreviationFiles_data();
+    void specialFilesAreNoAbbreviationFiles();
     void indexHeaderDescribesTheDictionary();
     void everyCopyOfTheSampleIndexesAlike_data();
     void everyCopyOfTheSampleIndexesAlike();
@@ -122,6 +126,45 @@ void TestDslIndex::dataFilesAreChosenByName() {
         made << files.join('+');
     }
     QCOMPARE(made, dictionaries);
+}
+
+void TestDslIndex::specialFilesAreNoAbbreviationFiles_data() {
+    QTest::addColumn<QString>("special");    // "folder" or "fifo", named x_abrv.dsl
+    QTest::addColumn<bool>("otherSpelling"); // x_ABRV.DSL is an abbreviation file
+    QTest::addColumn<QString>("files");
+
+    QTest::newRow("a folder") << "folder" << false << "x.dsl";
+    QTest::newRow("a FIFO") << "fifo" << false << "x.dsl";
+    QTest::newRow("a folder before a file") << "folder" << true << "x.dsl+x_ABRV.DSL";
+    QTest::newRow("a FIFO before a file") << "fifo" << true << "x.dsl+x_ABRV.DSL";
+}
+
+void TestDslIndex::specialFilesAreNoAbbreviationFiles() {
+    QFETCH(QString, special);
+    QFETCH(bool, otherSpelling);
+    QFETCH(QString, files);
+
+    Folder folder;
+    folder.writeDsl("x.dsl", mini("word\n  [p]n.[/p]\n"));
+    if (special == "folder")
+        QVERIFY(QDir().mkpath(folder.path("x_abrv.dsl")));
+    else
+        QCOMPARE(mkfifo(QFile::encodeName(folder.path("x_abrv.dsl")).constData(), 0600), 0);
+    if (otherSpelling)
+        folder.writeDsl("x_ABRV.DSL", mini("n.\n  noun\n"));
+
+    // Nothing opens the FIFO: that would block the load for ever.
+    Loaded const loaded = folder.load({"x.dsl"});
+    QCOMPARE(loaded.err, QByteArray());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QStringList made;
+    for (std::string const& file : loaded.dictionaries[0]->getDictionaryFiles())
+        made << QFileInfo(QString::fromStdString(file)).fileName();
+    QCOMPARE(made.join('+'), files);
+    QCOMPARE(headwordsOf(loaded.dictionaries[0]), QStringList{"word"});
+    QCOMPARE(loaded.dsl().ensureInitDone(), std::string());
+    QCOMPARE(loaded.dsl().dslToHtml(L"[p]n.[/p]").find("title=\"noun\"") != std::string::npos,
+             otherSpelling);
 }
 
 void TestDslIndex::indexHeaderDescribesTheDictionary() {
