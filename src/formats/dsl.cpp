@@ -182,6 +182,7 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
 void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStorage::Writer& chunks,
                    BtreeIndexing::IndexedWords& indexedWords, DslIndexHeader& header) {
     Warnings::Limiter garbage(stderr, fileName);
+    Warnings::Limiter zeroCharacters(stderr, fileName, 1);
     std::wstring line;
     uint32_t offset = 0;
     bool more = scanner.readNextLine(line, offset);
@@ -220,6 +221,11 @@ void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStor
         addU32(chunks, articleOffset);
         for (std::wstring& variant : variants) {
             Details::unescapeDsl(variant);
+            if (Details::cutAtZeroCharacter(variant) && zeroCharacters.admit())
+                fprintf(stderr,
+                        "Warning: a headword in %s holds a zero character; it is indexed up to "
+                        "it.\n",
+                        fileName.c_str());
             indexedWords.addWord(variant, address);
         }
         ++header.articleCount;
@@ -741,6 +747,7 @@ void DslDictionary::loadArticle(uint32_t address, std::wstring const& foldedWord
             Details::expandOptionalParts(Folding::applySimpleCaseOnly(key), variants);
             for (std::wstring& variant : variants) {
                 Details::unescapeDsl(variant);
+                Details::cutAtZeroCharacter(variant); // as it was indexed
                 if (Folding::trimWhitespace(variant) == foldedWord) {
                     matched = true;
                     break;

@@ -473,6 +473,14 @@ void unescapeDsl(std::wstring& str) {
     str.swap(result);
 }
 
+bool cutAtZeroCharacter(std::wstring& headword) {
+    size_t const zero = headword.find(L'\0');
+    if (zero == std::wstring::npos)
+        return false;
+    headword.resize(zero);
+    return true;
+}
+
 void processUnsortedParts(std::wstring& str, bool removeParts) {
     size_t depth = 0;
     size_t partStart = 0; // in the result: where the outermost open part began

@@ -158,6 +158,10 @@ void expandTildes(std::wstring& str, std::wstring const& tildeReplacement);
 // Removes the backslash of every escape, keeping the character after it.
 void unescapeDsl(std::wstring& str);
 
+// Cuts `headword` before its first U+0000, which no index key can hold (the
+// index stores its keys and words zero-terminated); true when it held one.
+bool cutAtZeroCharacter(std::wstring& headword);
+
 // Unsorted parts are written in curly braces. With `removeParts` each part
 // is removed, braces and all; without, only the braces go. Unmatched braces
 // are warned about on the error output.

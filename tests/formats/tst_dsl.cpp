@@ -89,6 +89,8 @@ private slots:
     void articleIsHeadedByTheMatchingLine();
     void articleHtmlIsWrappedAndTildesExpanded();
     void sameArticleThroughSameLineComesOnce();
+    void zeroCharactersEndHeadwords_data();
+    void zeroCharactersEndHeadwords();
     void resourcesAreLookedForInOrder_data();
     void resourcesAreLookedForInOrder();
     void archiveEntriesAreServedByTheirType_data();
@@ -158,6 +160,53 @@ void TestDsl::sameArticleThroughSameLineComesOnce() {
              QStringList{"pear"});
     QCOMPARE(headingsOf(articleOf(loaded.dictionaries.at(0), "colour", {"color"}).data),
              QStringList{"colo(u)r"});
+}
+
+void TestDsl::zeroCharactersEndHeadwords_data() {
+    QTest::addColumn<QString>("encoding");
+
+    QTest::newRow("UTF-8") << "UTF-8";
+    QTest::newRow("UTF-16LE") << "UTF-16LE";
+    QTest::newRow("8-bit") << "WINDOWS-1251";
+}
+
+void TestDsl::zeroCharactersEndHeadwords() {
+    QFETCH(QString, encoding);
+
+    // The index keeps its words zero-terminated: a zero character in a
+    // headword once damaged the chains of every word near it.
+    QChar const zero(0);
+    QString const text =
+        mini(QString("apple\n  a\nba") + zero + "na\n  b\nche\\" + zero + "rry\n  c\nzebra\n  z\n");
+    QByteArray bytes;
+    if (encoding == "UTF-8")
+        bytes = DslFixture::utf8Dsl(text);
+    else if (encoding == "UTF-16LE")
+        bytes = QByteArray("\xFF\xFE") +
+                QByteArray(reinterpret_cast<char const*>(text.utf16()), text.size() * 2);
+    else
+        bytes = text.toLatin1();
+
+    Folder folder;
+    QString const file = folder.write("d.dsl", bytes);
+    Loaded const loaded = folder.load({"d.dsl"});
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    sptr<Dictionary::Class> const& dictionary = loaded.dictionaries[0];
+
+    QStringList words = TestSupport::wordsOf(dictionary->prefixMatch(L"", 100));
+    words.sort();
+    QCOMPARE(words, QStringList({"apple", "ba", "che", "zebra"}));
+    for (QString const word : {"apple", "ba", "che", "zebra"}) {
+        Answer const answer = articleOf(dictionary, word);
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(headingsOf(answer.data), QStringList{word});
+    }
+    QVERIFY(QFile::exists(folder.indexFileOf({"d.dsl"})));
+    QCOMPARE(loaded.err,
+             QString("Warning: a headword in %1 holds a zero character; it is indexed up to it.\n"
+                     "... and 1 more such warnings about %1\n")
+                 .arg(file)
+                 .toUtf8());
 }
 
 void TestDsl::resourcesAreLookedForInOrder_data() {
