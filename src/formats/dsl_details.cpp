@@ -61,6 +61,15 @@ constexpr size_t rawBufferSize = 65536;
 constexpr uint32_t undefinedByte = 0xFFFFFFFF;
 constexpr wchar_t replacementCharacter = 0xFFFD;
 
+// A Unicode scalar value: no surrogate, nothing past U+10FFFF. glibc's
+// iconv decodes the 5- and 6-byte forms of UTF-8 (lead bytes F8 to FD) and
+// 4-byte forms past U+10FFFF to such values, which neither UTF-8 nor the
+// index can hold.
+bool isScalarValue(wchar_t ch) {
+    auto const c = static_cast<uint32_t>(ch);
+    return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
+}
+
 // `line` starts with the ASCII `keyword`.
 bool startsWith(std::wstring const& line, char const* keyword) {
     size_t const length = std::strlen(keyword);
@@ -176,8 +185,9 @@ void DslScanner::useEncoding(DslEncoding newEncoding) {
         } catch (Iconv::exIncorrectSeq const&) {
             single.reinit(encoding);
         }
-        byteTable[byte] = inLeft == 0 && outLeft == sizeof(wchar_t) ? static_cast<uint32_t>(out[0])
-                                                                    : undefinedByte;
+        byteTable[byte] = inLeft == 0 && outLeft == sizeof(wchar_t) && isScalarValue(out[0])
+                              ? static_cast<uint32_t>(out[0])
+                              : undefinedByte;
     }
 }
 
@@ -366,6 +376,11 @@ size_t DslScanner::decodeWithConverter(wchar_t* out) {
             throw exEncodingError();
         rawLeft = static_cast<unsigned>(inLeft);
         rawNext = static_cast<char const*>(in);
+        for (size_t i = 0; i < room; ++i)
+            if (!isScalarValue(out[i])) {
+                out[i] = replacementCharacter;
+                warnAboutUndecodableOnce();
+            }
         return room;
     }
     throw exEncodingError();
@@ -377,6 +392,10 @@ void DslScanner::replaceUndecodable(wchar_t* out, size_t codeUnit) {
     rawLeft -= static_cast<unsigned>(codeUnit);
     // A converter that met an invalid sequence may be left in any state.
     converter.reinit(encoding);
+    warnAboutUndecodableOnce();
+}
+
+void DslScanner::warnAboutUndecodableOnce() {
     if (warnAboutUndecodable && !warnedAboutUndecodable) {
         warnedAboutUndecodable = true;
         fprintf(stderr,
@@ -424,6 +443,9 @@ std::wstring decodeDslText(DslEncoding encoding, char const* data, size_t size) 
         converter.reinit(encoding);
     }
     result.resize(used);
+    std::replace_if(
+        result.begin(), result.end(), [](wchar_t c) { return !isScalarValue(c); },
+        replacementCharacter);
     return result;
 }
 

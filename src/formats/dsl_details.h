@@ -64,8 +64,9 @@ public:
 // each starts in the decompressed file (byte-order mark included), which is
 // how the index addresses articles.
 //
-// Bytes that the file's encoding does not define are read as U+FFFD, with
-// one warning for the file. A file whose decompressed text passes 4 GiB is
+// Bytes that the file's encoding does not define, and sequences that decode
+// to no Unicode scalar value (a surrogate, or a value past U+10FFFF), are
+// read as U+FFFD, with one warning for the file. A file whose decompressed text passes 4 GiB is
 // refused (exFileTooLarge) as soon as the scanner reaches that point, since
 // offsets are 32-bit.
 class DslScanner {
@@ -117,6 +118,7 @@ private:
     size_t decodeOne(wchar_t* out);
     size_t decodeWithConverter(wchar_t* out);
     void replaceUndecodable(wchar_t* out, size_t codeUnit);
+    void warnAboutUndecodableOnce();
     bool isEightBit() const;
 
     std::string fileName;
@@ -139,7 +141,8 @@ private:
 };
 
 // The whole of `data` in `encoding` as wide characters, every undecodable
-// code unit (and a sequence cut off at the end) read as U+FFFD. Throws
+// code unit (and a sequence cut off at the end) read as U+FFFD, and so is
+// every sequence that the scanner reads as U+FFFD. Throws
 // nothing but std::bad_alloc and Iconv::exCantInit.
 std::wstring decodeDslText(DslEncoding encoding, char const* data, size_t size);
 

@@ -91,6 +91,7 @@ private slots:
     void sameArticleThroughSameLineComesOnce();
     void zeroCharactersEndHeadwords_data();
     void zeroCharactersEndHeadwords();
+    void codePointsPastUnicodeAreReplaced();
     void resourcesAreLookedForInOrder_data();
     void resourcesAreLookedForInOrder();
     void archiveEntriesAreServedByTheirType_data();
@@ -207,6 +208,32 @@ void TestDsl::zeroCharactersEndHeadwords() {
                      "... and 1 more such warnings about %1\n")
                  .arg(file)
                  .toUtf8());
+}
+
+void TestDsl::codePointsPastUnicodeAreReplaced() {
+    // glibc's iconv decodes a five-byte form of UTF-8 to U+200000, which
+    // UTF-8 cannot hold: every lookup once failed to decode the index.
+    Folder folder;
+    QString const file = folder.write(
+        "d.dsl", DslFixture::utf8Dsl(mini("apple\n  a\nb")) + "\xF8\x88\x80\x80\x80" +
+                     QByteArray("c\n  [b]b\xFD\xBF\xBF\xBF\xBF\xBF[/b]\ncherry\n  c\n"));
+    Loaded const loaded = folder.load({"d.dsl"});
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    sptr<Dictionary::Class> const& dictionary = loaded.dictionaries[0];
+
+    QString const replaced = "b" + QString(QChar(0xFFFD)) + "c";
+    QStringList words = TestSupport::wordsOf(dictionary->prefixMatch(L"", 100));
+    words.sort();
+    QCOMPARE(words, QStringList({"apple", replaced, "cherry"}));
+    for (QString const& word : {QString("apple"), replaced, QString("cherry")}) {
+        Answer const answer = articleOf(dictionary, word);
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(headingsOf(answer.data), QStringList{word});
+    }
+    QVERIFY(articleOf(dictionary, replaced).data.contains("b\xEF\xBF\xBD</b>"));
+    QVERIFY(QFile::exists(folder.indexFileOf({"d.dsl"})));
+    QCOMPARE(loaded.err.count('\n'), 1);
+    QVERIFY2(loaded.err.contains("U+FFFD"), loaded.err.constData());
 }
 
 void TestDsl::resourcesAreLookedForInOrder_data() {
