@@ -219,6 +219,10 @@ void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStor
 
         uint32_t const address = chunks.startNewBlock();
         addU32(chunks, articleOffset);
+        // Identical spellings (of "colo(u)r" and "color", or of a line of
+        // unmatched parentheses) are one link: the article would be read
+        // once for each.
+        std::set<std::wstring> indexed;
         for (std::wstring& variant : variants) {
             Details::unescapeDsl(variant);
             if (Details::cutAtZeroCharacter(variant) && zeroCharacters.admit())
@@ -226,10 +230,11 @@ void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStor
                         "Warning: a headword in %s holds a zero character; it is indexed up to "
                         "it.\n",
                         fileName.c_str());
-            indexedWords.addWord(variant, address);
+            if (indexed.insert(variant).second)
+                indexedWords.addWord(variant, address);
         }
         ++header.articleCount;
-        header.wordCount += static_cast<uint32_t>(variants.size());
+        header.wordCount += static_cast<uint32_t>(indexed.size());
 
         // The body, empty lines included, up to the next headword line.
         while ((more = scanner.readNextLine(line, offset)) && !isHeadwordLine(line)) {
@@ -421,18 +426,22 @@ void DslArticleRequest::buildArticles() {
         links.insert(links.end(), altLinks.begin(), altLinks.end());
     }
 
-    std::set<std::pair<uint32_t, unsigned>> shown;
+    // Every article is matched against the word itself, so the headword line
+    // it is shown under depends on the article alone: one article comes
+    // once, however many links (through alternative writings, or from an
+    // index that holds identical spellings) lead to it, and is read once.
+    std::set<uint32_t> shown;
     std::wstring const folded = Folding::applySimpleCaseOnly(word);
 
     for (BtreeIndexing::WordArticleLink const& link : links) {
         if (isCancelled())
             return;
+        if (!shown.insert(link.articleAddress).second)
+            continue;
         std::wstring tildeValue, displayedHeadword, articleText;
         unsigned headwordIndex = 0;
         dict->loadArticle(link.articleAddress, folded, tildeValue, displayedHeadword, headwordIndex,
                           articleText);
-        if (!shown.emplace(link.articleAddress, headwordIndex).second)
-            continue;
 
         Details::expandTildes(articleText, tildeValue);
         std::string const html = "<span class=\"dsl_article\"><div class=\"dsl_headwords\">" +

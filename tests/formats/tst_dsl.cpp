@@ -89,6 +89,8 @@ private slots:
     void articleIsHeadedByTheMatchingLine();
     void articleHtmlIsWrappedAndTildesExpanded();
     void sameArticleThroughSameLineComesOnce();
+    void eachArticleIsReadOnce_data();
+    void eachArticleIsReadOnce();
     void zeroCharactersEndHeadwords_data();
     void zeroCharactersEndHeadwords();
     void codePointsPastUnicodeAreReplaced();
@@ -161,6 +163,54 @@ void TestDsl::sameArticleThroughSameLineComesOnce() {
              QStringList{"pear"});
     QCOMPARE(headingsOf(articleOf(loaded.dictionaries.at(0), "colour", {"color"}).data),
              QStringList{"colo(u)r"});
+}
+
+void TestDsl::eachArticleIsReadOnce_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("alts");
+    QTest::addColumn<QStringList>("headings");
+
+    QTest::newRow("through alternative writings")
+        << "pear\npears\n  body\n"
+        << "pear" << QStringList{"pears", "pear"} << QStringList{"pear"};
+    QTest::newRow("through an alternative writing only")
+        << "pear\npears\n  body\n"
+        << "poire" << QStringList{"pears", "pear"} << QStringList{"pear"};
+    QTest::newRow("two articles") << "pear\n  one\npears\n  two\n"
+                                  << "pear" << QStringList{"pears", "pear"}
+                                  << QStringList{"pear", "pears"};
+    QTest::newRow("a line of unmatched parentheses")
+        << "y" + QString("(").repeated(5000) + "\n  body\n"
+        << "y" << QStringList{} << QStringList{"y" + QString("(").repeated(5000)};
+}
+
+void TestDsl::eachArticleIsReadOnce() {
+    QFETCH(QString, body);
+    QFETCH(QString, word);
+    QFETCH(QStringList, alts);
+    QFETCH(QStringList, headings);
+
+    Folder folder;
+    folder.writeDsl("d.dsl", mini(body));
+    Loaded const loaded = folder.load({"d.dsl"});
+    std::vector<std::wstring> alternates;
+    for (QString const& alt : alts)
+        alternates.push_back(alt.toStdWString());
+
+    Answer answer;
+    QByteArray printed;
+    {
+        TestSupport::OutputCapture out(stdout);
+        TestSupport::OutputCapture quiet(stderr);
+        answer = answerOf(loaded.dictionaries.at(0)->getArticle(word.toStdWString(), alternates));
+        printed = out.text();
+        quiet.text();
+    }
+    QCOMPARE(answer.error, QString());
+    QCOMPARE(headingsOf(answer.data), headings);
+    // Each read of an article prints its offset.
+    QCOMPARE(printed.count("offset = "), headings.size());
 }
 
 void TestDsl::zeroCharactersEndHeadwords_data() {

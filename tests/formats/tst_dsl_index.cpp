@@ -253,6 +253,11 @@ void TestDslIndex::headwordLinesGiveTheirSpellings_data() {
     QTest::newRow("CR LF line ends") << "one\r\n  a\r\ntwo\r\n  b\r\n"
                                      << QStringList{"one", "two"} << 2u;
     QTest::newRow("no article") << "\n" << QStringList{} << 0u;
+    QTest::newRow("identical spellings are one") << "a(b)\na\n~b\n  body\n"
+                                                 << QStringList{"a", "ab"} << 1u;
+    QTest::newRow("unmatched parentheses give one spelling")
+        << "y" + QString("(").repeated(5000) + "\n  body\n"
+        << QStringList{"y"} << 1u;
 }
 
 void TestDslIndex::headwordLinesGiveTheirSpellings() {
