@@ -57,6 +57,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -124,29 +125,63 @@ bool isHeadwordLine(std::wstring const& line) {
     return !line.empty() && !isDslWs(line[0]);
 }
 
+// The lines of a file being indexed, each read up to
+// Details::maxHeadwordLineLength characters, so that building an index
+// takes the same memory whatever the length of the file's lines: bodies are
+// only passed over, and a headword is indexed only so far. A line that is
+// used and was cut is warned about once for the file.
+class LineReader {
+public:
+    LineReader(DslScanner& scanner_, std::string const& fileName_)
+        : scanner(scanner_)
+        , fileName(fileName_)
+        , cutLines(stderr, fileName_, 1) {}
+
+    bool next(std::wstring& line, uint32_t& offset) {
+        return scanner.readNextLine(line, offset, Details::maxHeadwordLineLength);
+    }
+
+    // Called for a line that is used: warns when it was cut.
+    void used() {
+        if (scanner.lastLineWasCut() && cutLines.admit())
+            fprintf(stderr,
+                    "Warning: a line of %s is longer than %zu characters; only its first %zu are "
+                    "used.\n",
+                    fileName.c_str(), Details::maxHeadwordLineLength,
+                    Details::maxHeadwordLineLength);
+    }
+
+private:
+    DslScanner& scanner;
+    std::string const& fileName;
+    Warnings::Limiter cutLines;
+};
+
 // Reads the abbreviations of `fileName` into a new block and returns its
 // address.
 uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer& chunks) {
     DslScanner scanner(fileName);
+    LineReader lines(scanner, fileName);
     std::map<std::string, std::string> abbreviations;
 
     std::wstring line;
     uint32_t offset;
-    bool more = scanner.readNextLine(line, offset);
+    bool more = lines.next(line, offset);
     for (;;) {
         while (more && !isHeadwordLine(line))
-            more = scanner.readNextLine(line, offset);
+            more = lines.next(line, offset);
         if (!more)
             break;
 
         std::vector<std::wstring> keys;
         bool bodyFollows = true;
         for (;;) {
+            lines.used();
             Details::processUnsortedParts(line, true);
             if (!keys.empty())
                 Details::expandTildes(line, keys.front());
             Details::expandOptionalParts(line, keys);
-            if (!scanner.readNextLine(line, offset) || line.empty()) {
+            if (!lines.next(line, offset) || line.empty()) {
                 bodyFollows = false;
                 break;
             }
@@ -158,6 +193,7 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
             break;
         }
 
+        lines.used();
         std::wstring body = line.substr(std::min(line.find_first_not_of(L" \t"), line.size()));
         Details::expandTildes(body, keys.front());
         std::string const value = Utf8::encode(ArticleDom(body).root.renderAsText());
@@ -165,7 +201,7 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
             Details::unescapeDsl(key);
             abbreviations[Utf8::encode(Folding::trimWhitespace(key))] = value;
         }
-        more = scanner.readNextLine(line, offset);
+        more = lines.next(line, offset);
     }
 
     uint32_t const address = chunks.startNewBlock();
@@ -181,36 +217,39 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
 // Reads the articles of the data file into blocks and the index being built.
 void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStorage::Writer& chunks,
                    BtreeIndexing::IndexedWords& indexedWords, DslIndexHeader& header) {
+    LineReader lines(scanner, fileName);
     Warnings::Limiter garbage(stderr, fileName);
     Warnings::Limiter zeroCharacters(stderr, fileName, 1);
     std::wstring line;
     uint32_t offset = 0;
-    bool more = scanner.readNextLine(line, offset);
+    bool more = lines.next(line, offset);
     while (more) {
         if (line.empty()) {
-            more = scanner.readNextLine(line, offset);
+            more = lines.next(line, offset);
             continue;
         }
         if (isDslWs(line[0])) {
             if (line.find_first_not_of(L" \t", 1) != std::wstring::npos && garbage.admit())
                 fprintf(stderr, "Warning: garbage string in %s at offset 0x%X\n", fileName.c_str(),
                         offset);
-            more = scanner.readNextLine(line, offset);
+            more = lines.next(line, offset);
             continue;
         }
 
         uint32_t const articleOffset = offset;
         std::vector<std::wstring> variants;
+        lines.used();
         Details::processUnsortedParts(line, true);
         Details::expandOptionalParts(line, variants);
 
         for (;;) {
-            if (!scanner.readNextLine(line, offset)) {
+            if (!lines.next(line, offset)) {
                 fprintf(stderr, "Warning: premature end of file %s\n", fileName.c_str());
                 return;
             }
             if (!isHeadwordLine(line))
                 break;
+            lines.used();
             printf("Alt headword: %s\n", Utf8::encode(line).c_str());
             Details::processUnsortedParts(line, true);
             Details::expandTildes(line, variants.front());
@@ -237,7 +276,7 @@ void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStor
         header.wordCount += static_cast<uint32_t>(indexed.size());
 
         // The body, empty lines included, up to the next headword line.
-        while ((more = scanner.readNextLine(line, offset)) && !isHeadwordLine(line)) {
+        while ((more = lines.next(line, offset)) && !isHeadwordLine(line)) {
         }
         addU32(chunks, offset - articleOffset);
     }
@@ -444,10 +483,15 @@ void DslArticleRequest::buildArticles() {
                           articleText);
 
         Details::expandTildes(articleText, tildeValue);
-        std::string const html = "<span class=\"dsl_article\"><div class=\"dsl_headwords\">" +
-                                 dict->dslToHtml(displayedHeadword) +
-                                 "</div><div class=\"dsl_definition\">" +
-                                 dict->dslToHtml(articleText) + "</div></span>";
+        std::string html = "<span class=\"dsl_article\"><div class=\"dsl_headwords\">" +
+                           dict->dslToHtml(std::move(displayedHeadword)) +
+                           "</div><div class=\"dsl_definition\">";
+        {
+            std::string const body = dict->dslToHtml(std::move(articleText));
+            html.reserve(html.size() + body.size() + 13);
+            html += body;
+        }
+        html += "</div></span>";
         appendData(html.data(), html.size());
     }
 }
@@ -716,27 +760,31 @@ void DslDictionary::loadArticle(uint32_t address, std::wstring const& foldedWord
     }
     printf("offset = %x\n", articleOffset);
 
-    char* bytes;
+    std::wstring article;
     {
-        Mutex::Lock lock(dataFileMutex);
-        bytes = dict_data_read_(dataFile.get(), articleOffset, articleSize, nullptr, nullptr);
+        char* bytes;
+        {
+            Mutex::Lock lock(dataFileMutex);
+            bytes = dict_data_read_(dataFile.get(), articleOffset, articleSize, nullptr, nullptr);
+        }
+        if (!bytes)
+            throw exCantReadFile(dictionaryFiles[0]);
+        std::unique_ptr<char, decltype(&free)> const owned(bytes, &free);
+        article = Details::decodeDslText(static_cast<DslEncoding>(idxHeader.dslEncoding), bytes,
+                                         articleSize);
     }
-    if (!bytes)
-        throw exCantReadFile(dictionaryFiles[0]);
-    std::unique_ptr<char, decltype(&free)> const owned(bytes, &free);
-    std::wstring const article =
-        Details::decodeDslText(static_cast<DslEncoding>(idxHeader.dslEncoding), bytes, articleSize);
 
     // The headword lines, up to the first line that starts with a blank or
     // a tab: the first gives what "~" stands for; the first that matches the
-    // word is shown.
+    // word is shown. Each is taken as far as it was indexed.
     std::wstring tildeBase;
     bool matched = false;
     headwordIndex = 0;
     size_t pos = 0;
     for (bool first = true;; first = false) {
         size_t const end = std::min(article.find_first_of(L"\r\n", pos), article.size());
-        std::wstring const line = article.substr(pos, end - pos);
+        std::wstring const line =
+            article.substr(pos, std::min(end - pos, Details::maxHeadwordLineLength));
 
         if (first) {
             std::vector<std::wstring> variants;
@@ -780,7 +828,9 @@ void DslDictionary::loadArticle(uint32_t address, std::wstring const& foldedWord
 
     if (!matched)
         displayedHeadword = tildeValue;
-    articleText = pos < article.size() ? article.substr(pos) : std::wstring();
+    // The body in place: it may be far larger than the headwords.
+    article.erase(0, std::min(pos, article.size()));
+    articleText.swap(article);
 }
 
 // ----- Markup to HTML ------------------------------------------------------
@@ -826,25 +876,72 @@ std::string titleOf(std::string const& value) {
 
 } // namespace
 
-std::string DslDictionary::dslToHtml(std::wstring const& text) {
-    std::wstring const normalized =
-        lx::toWString(lx::toQString(text).normalized(QString::NormalizationForm_C));
-    std::string const html = processNodeChildren(ArticleDom(normalized).root);
+namespace {
+
+// No character below U+0300 changes in, or takes part in, a composition
+// to NFC except as its first character: the text can be normalised in
+// pieces that begin at such characters.
+bool startsNormalizationPiece(wchar_t ch) {
+    return static_cast<uint32_t>(ch) < 0x300;
+}
+
+// `text` in the Unicode normalisation form C, taken through the toolkit a
+// piece at a time, so that a long text never has three copies at once; a
+// text of characters below U+0300 alone is left as it is.
+void normalizeToNfc(std::wstring& text) {
+    if (std::all_of(text.begin(), text.end(), startsNormalizationPiece))
+        return;
+    constexpr size_t pieceLength = 65536;
+    std::wstring normalized;
+    normalized.reserve(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(start + pieceLength, text.size());
+        while (end < text.size() && !startsNormalizationPiece(text[end]))
+            ++end;
+        QString const piece = QString::fromUcs4(
+            reinterpret_cast<char32_t const*>(text.data() + start), qsizetype(end - start));
+        normalized += lx::toWString(piece.normalized(QString::NormalizationForm_C));
+        start = end;
+    }
+    text.swap(normalized);
+}
+
+} // namespace
+
+std::string DslDictionary::dslToHtml(std::wstring text) {
+    // A text and its tree are the largest things a lookup holds: each is
+    // freed as soon as it has served.
+    normalizeToNfc(text);
+    std::string html;
+    {
+        ArticleDom const dom(text);
+        std::wstring().swap(text);
+        html = processNodeChildren(dom.root);
+    }
 
     std::string result = "<p>";
     result.reserve(html.size() + 16);
-    for (char const c : html) {
-        result += c;
-        if (c == '\n')
+    for (size_t start = 0; start < html.size();) {
+        size_t const end = std::min(html.find('\n', start), html.size() - 1) + 1;
+        result.append(html, start, end - start);
+        if (html[end - 1] == '\n')
             result += "</p><p>";
+        start = end;
     }
-    return result + "</p>";
+    result += "</p>";
+    return result;
 }
 
 std::string DslDictionary::processNodeChildren(ArticleDom::Node const& node) {
     std::string result;
-    for (ArticleDom::Node const& child : node)
-        result += processNode(child);
+    for (ArticleDom::Node const& child : node) {
+        std::string html = processNode(child);
+        if (result.empty())
+            result = std::move(html);
+        else
+            result += html;
+    }
     return result;
 }
 

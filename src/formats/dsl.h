@@ -128,7 +128,7 @@ public:
                      std::wstring& articleText);
 
     // DSL text to HTML: one paragraph per line. Thread-safe once initialised.
-    std::string dslToHtml(std::wstring const& text);
+    std::string dslToHtml(std::wstring text);
 
     // The HTML of the children of `node`, one after the other.
     std::string processNodeChildren(Dsl::Details::ArticleDom::Node const& node);

@@ -105,8 +105,10 @@ DslScanner::DslScanner(std::string const& fileName_)
     , rawLeft(0)
     , streamEnded(false)
     , lineBuffer(64)
+    , lineCut(false)
     , warnAboutUndecodable(true)
-    , warnedAboutUndecodable(false) {
+    , warnedAboutUndecodable(false)
+    , warnedAboutLongHeader(false) {
     if (!stream)
         throw exCantOpen(fileName);
 
@@ -195,10 +197,17 @@ uint32_t DslScanner::readHeader() {
     std::wstring line;
     uint32_t offset;
     for (;;) {
-        if (!readNextLine(line, offset))
+        if (!readNextLine(line, offset, maxHeadwordLineLength))
             throw exMalformedDslFile(fileName);
         if (line.empty() || line[0] != L'#')
             return offset;
+        if (lineCut && warnAboutUndecodable && !warnedAboutLongHeader) {
+            warnedAboutLongHeader = true;
+            fprintf(stderr,
+                    "Warning: a header line of %s is longer than %zu characters; the rest of it "
+                    "is left out.\n",
+                    fileName.c_str(), maxHeadwordLineLength);
+        }
 
         std::wstring* target = nullptr;
         bool codePage = false;
@@ -214,7 +223,10 @@ uint32_t DslScanner::readHeader() {
             continue;
 
         size_t const firstQuote = line.find(L'"');
-        size_t const lastQuote = line.rfind(L'"');
+        size_t lastQuote = line.rfind(L'"');
+        // A line that was cut may have lost its closing quote.
+        if (lineCut && firstQuote != std::wstring::npos && firstQuote == lastQuote)
+            lastQuote = line.size();
         if (firstQuote == std::wstring::npos || firstQuote == lastQuote)
             throw exMalformedDslFile(fileName);
         std::wstring const value(line, firstQuote + 1, lastQuote - firstQuote - 1);
@@ -272,9 +284,24 @@ uint32_t DslScanner::nextOffset() {
 }
 
 bool DslScanner::readNextLine(std::wstring& out, uint32_t& offset) {
+    return readNextLine(out, offset, std::numeric_limits<size_t>::max());
+}
+
+bool DslScanner::readNextLine(std::wstring& out, uint32_t& offset, size_t maxLength) {
     offset = nextOffset();
     size_t const codeUnit = encoding == Utf16LE || encoding == Utf16BE ? 2 : 1;
-    size_t used = 0;
+    size_t kept = 0;     // characters in lineBuffer
+    uint64_t length = 0; // characters of the line
+    wchar_t last = 0;
+    auto keep = [&](wchar_t ch) {
+        ++length;
+        last = ch;
+        if (kept == maxLength)
+            return;
+        if (kept == lineBuffer.size())
+            lineBuffer.resize(lineBuffer.size() + 64);
+        lineBuffer[kept++] = ch;
+    };
 
     for (;;) {
         if (rawLeft <= 3 && !streamEnded)
@@ -282,27 +309,27 @@ bool DslScanner::readNextLine(std::wstring& out, uint32_t& offset) {
 
         if (rawLeft < codeUnit) {
             rawLeft = 0; // a dangling odd byte of a UTF-16 file
-            if (!used)
+            if (!length)
                 return false;
-            if (lineBuffer[used - 1] == L'\r')
-                --used;
-            out.assign(lineBuffer.data(), used);
-            return true;
+            break;
         }
 
-        if (lineBuffer.size() - used < 2)
-            lineBuffer.resize(lineBuffer.size() + 64);
-
-        used += decodeOne(lineBuffer.data() + used);
-
-        if (lineBuffer[used - 1] == L'\n') {
-            --used;
-            if (used && lineBuffer[used - 1] == L'\r')
-                --used;
-            out.assign(lineBuffer.data(), used);
-            return true;
-        }
+        wchar_t decoded[2];
+        size_t const count = decodeOne(decoded);
+        if (count == 2)
+            keep(decoded[0]);
+        if (decoded[count - 1] == L'\n')
+            break;
+        keep(decoded[count - 1]);
     }
+
+    if (last == L'\r') {
+        --length;
+        kept = static_cast<size_t>(std::min<uint64_t>(kept, length));
+    }
+    lineCut = length > kept;
+    out.assign(lineBuffer.data(), kept);
+    return true;
 }
 
 size_t DslScanner::decodeOne(wchar_t* out) {
@@ -474,6 +501,8 @@ std::wstring rewriteUnescaped(std::wstring const& str, Rewrite rewrite) {
 } // namespace
 
 void expandTildes(std::wstring& str, std::wstring const& tildeReplacement) {
+    if (str.find(L'~') == std::wstring::npos)
+        return; // an article body without one is not copied
     str = rewriteUnescaped(str, [&](wchar_t c, std::wstring& result) {
         if (c == L'~')
             result += tildeReplacement;
@@ -756,6 +785,7 @@ void ArticleDom::nextChar() {
 
 void ArticleDom::parse() {
     for (;;) {
+        appendPlainText();
         nextChar();
         if (!escaped && ch == L'[') {
             parseTag();
@@ -871,6 +901,27 @@ void ArticleDom::skipComment() {
                 return;
         }
     }
+}
+
+void ArticleDom::appendPlainText() {
+    // Outside transcriptions the characters up to the next one that may
+    // begin markup or an escape are text as they stand: appended at once,
+    // a long text costs one allocation of its own size.
+    if (transcriptionCount)
+        return;
+    wchar_t const* end = stringPos;
+    while (*end && *end != L'\\' && *end != L'[' && *end != L'<' && *end != L'{')
+        ++end;
+    if (end == stringPos)
+        return;
+    if (!textNode) {
+        Node& parent = innermost();
+        parent.push_back(Node(std::wstring()));
+        textNode = &parent.back();
+        stack.push_back(textNode);
+    }
+    textNode->text.append(stringPos, end);
+    stringPos = end;
 }
 
 void ArticleDom::appendText() {

@@ -69,6 +69,10 @@ public:
 // read as U+FFFD, with one warning for the file. A file whose decompressed text passes 4 GiB is
 // refused (exFileTooLarge) as soon as the scanner reaches that point, since
 // offsets are 32-bit.
+//
+// Header lines are read up to maxHeadwordLineLength characters, with one
+// warning for the file when one is longer: a value whose closing quote is
+// cut off then runs to the end of what was read.
 class DslScanner {
 public:
     LX_DEF_EX(Ex, "Dsl scanner exception", Dictionary::Ex)
@@ -94,6 +98,13 @@ public:
     // character is left; `offset` is then the length of the file. Throws
     // exCantReadDslFile, exEncodingError and exFileTooLarge.
     bool readNextLine(std::wstring& out, uint32_t& offset);
+
+    // As above, but only the first `maxLength` characters of the line are
+    // stored; the rest is read past in constant memory.
+    bool readNextLine(std::wstring& out, uint32_t& offset, size_t maxLength);
+
+    // Whether the line last read was longer than what was stored.
+    bool lastLineWasCut() const { return lineCut; }
 
     DslEncoding getEncoding() const { return encoding; }
     std::wstring const& getHeaderName() const { return headerName; }
@@ -133,11 +144,15 @@ private:
     unsigned rawLeft;
     bool streamEnded;
     std::vector<wchar_t> lineBuffer;
+    bool lineCut;
     // The wide character of each byte of an 8-bit encoding, 0xFFFFFFFF for
     // the bytes it does not define.
     std::vector<uint32_t> byteTable;
+    // Off while an 8-bit header is read the first time, in a code page that
+    // may not be its own.
     bool warnAboutUndecodable;
     bool warnedAboutUndecodable;
+    bool warnedAboutLongHeader;
 };
 
 // The whole of `data` in `encoding` as wide characters, every undecodable
@@ -146,6 +161,10 @@ private:
 // nothing but std::bad_alloc and Iconv::exCantInit.
 std::wstring decodeDslText(DslEncoding encoding, char const* data, size_t size);
 
+// Header lines, and headword lines where they are indexed and matched, are
+// read up to this many characters: past them a line only costs time, and no
+// word starts past the first 512 characters of a headword in the index.
+inline constexpr size_t maxHeadwordLineLength = 4096;
 // A headword yields at most this many spellings (expandOptionalParts).
 inline constexpr size_t maxHeadwordVariants = 1024;
 // ... and they hold at most this many characters together (beyond the first).
@@ -232,6 +251,7 @@ private:
     void parseTag();
     void parseLink();
     void skipComment();
+    void appendPlainText();
     void appendText();
     void finishText();
     // The innermost open tag, or the root.

@@ -182,7 +182,8 @@ void TestDsl::eachArticleIsReadOnce_data() {
                                   << QStringList{"pear", "pears"};
     QTest::newRow("a line of unmatched parentheses")
         << "y" + QString("(").repeated(5000) + "\n  body\n"
-        << "y" << QStringList{} << QStringList{"y" + QString("(").repeated(5000)};
+        << "y" << QStringList{}
+        << QStringList{"y" + QString("(").repeated(int(Dsl::Details::maxHeadwordLineLength) - 1)};
 }
 
 void TestDsl::eachArticleIsReadOnce() {
