@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -498,22 +499,114 @@ void DslArticleRequest::buildArticles() {
 
 } // namespace
 
-// A resource of the dictionary, read on the thread pool.
+ResourceBudget::ResourceBudget(uint64_t capacity_)
+    : capacity(capacity_) {}
+
+bool ResourceBudget::reserve(uint64_t bytes, std::function<bool()> const& cancelled) {
+    if (bytes > capacity)
+        return false;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::unique_lock<std::mutex> lock(mutex);
+    while (capacity - held < bytes) {
+        if (cancelled() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        freed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    held += bytes;
+    return true;
+}
+
+bool ResourceBudget::tryReserve(uint64_t bytes) {
+    std::lock_guard<std::mutex> const lock(mutex);
+    if (capacity - held < bytes)
+        return false;
+    held += bytes;
+    return true;
+}
+
+void ResourceBudget::release(uint64_t bytes) {
+    {
+        std::lock_guard<std::mutex> const lock(mutex);
+        held -= bytes;
+    }
+    freed.notify_all();
+}
+
+namespace {
+
+// The bytes of a dictionary's budget that one request holds, given back
+// when it is destroyed.
+class BudgetShare {
+public:
+    explicit BudgetShare(ResourceBudget& budget_)
+        : budget(budget_) {}
+    ~BudgetShare() { resize(0); }
+
+    BudgetShare(BudgetShare const&) = delete;
+    BudgetShare& operator=(BudgetShare const&) = delete;
+
+    // Takes `bytes` more, waiting for them as the budget says.
+    bool grow(uint64_t bytes, std::function<bool()> const& cancelled) {
+        if (!budget.reserve(bytes, cancelled))
+            return false;
+        held += bytes;
+        return true;
+    }
+    bool tryGrow(uint64_t bytes) {
+        if (!budget.tryReserve(bytes))
+            return false;
+        held += bytes;
+        return true;
+    }
+    // Keeps `bytes` of what is held, no more.
+    void resize(uint64_t bytes) {
+        if (bytes < held) {
+            budget.release(held - bytes);
+            held = bytes;
+        }
+    }
+    uint64_t size() const { return held; }
+
+private:
+    ResourceBudget& budget;
+    uint64_t held = 0;
+};
+
+} // namespace
+
+// A resource of the dictionary, read on the thread pool. Its bytes count
+// against the dictionary's budget from before they are read until the
+// request is destroyed.
 class DslResourceRequest : public Dictionary::PoolDataRequest {
 public:
     DslResourceRequest(std::string const& name_, sptr<DslDictionary> dict_)
         : resourceName(name_)
-        , dict(std::move(dict_)) {}
+        , dict(std::move(dict_))
+        , share(dict->resourceBudget) {}
+    // The bytes go before their share of the budget does.
+    ~DslResourceRequest() override {
+        Mutex::Lock lock(dataMutex);
+        std::vector<char>().swap(data);
+    }
 
     void run();
 
 private:
     bool load();
     bool readFile(std::string const& path);
+    bool readArchiveEntry();
     void convertTiff();
+    // Whether the budget's bytes for `size` more could be had; once they
+    // could not, nothing more is tried.
+    bool reserve(uint64_t size) {
+        budgetRefused = !share.grow(size, [this] { return isCancelled(); });
+        return !budgetRefused;
+    }
 
     std::string resourceName;
     sptr<DslDictionary> dict;
+    BudgetShare share;
+    bool budgetRefused = false;
 };
 
 void DslResourceRequest::run() {
@@ -534,8 +627,12 @@ void DslResourceRequest::run() {
     } catch (...) {
         // A resource that cannot be read, for whatever reason, is not there.
         Mutex::Lock lock(dataMutex);
-        data.clear();
+        std::vector<char>().swap(data);
         hasAnyData = false;
+    }
+    {
+        Mutex::Lock lock(dataMutex);
+        share.resize(data.size());
     }
     finish();
 }
@@ -547,29 +644,39 @@ bool DslResourceRequest::load() {
         if (readFile(path))
             return true;
     }
-
-    if (isCancelled())
-        return false;
-    Mutex::Lock archiveLock(dict->resourceArchiveMutex);
-    if (!dict->resourceArchive)
-        return false;
-    std::vector<char> bytes;
-    if (!dict->readArchiveEntry(resourceName, bytes))
-        return false;
-    Mutex::Lock lock(dataMutex);
-    data.swap(bytes);
-    return true;
+    return !isCancelled() && !budgetRefused && readArchiveEntry();
 }
 
 bool DslResourceRequest::readFile(std::string const& path) {
     std::unique_ptr<FILE, decltype(&fclose)> const file(fopen(path.c_str(), "rb"), &fclose);
     struct stat st {};
     if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
-        uint64_t(st.st_size) > Dictionary::maxResourceSize)
+        uint64_t(st.st_size) > Dictionary::maxResourceSize || !reserve(uint64_t(st.st_size)))
         return false;
     std::vector<char> bytes(static_cast<size_t>(st.st_size));
     if (fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         return false;
+    Mutex::Lock lock(dataMutex);
+    data.swap(bytes);
+    return true;
+}
+
+bool DslResourceRequest::readArchiveEntry() {
+    // The size an entry states is known before its bytes are read, and the
+    // budget is waited for without the archive's lock.
+    std::optional<DslDictionary::ArchiveEntry> entry;
+    {
+        Mutex::Lock archiveLock(dict->resourceArchiveMutex);
+        entry = dict->servableArchiveEntry(resourceName);
+    }
+    if (!entry || !reserve(entry->size))
+        return false;
+    std::vector<char> bytes;
+    {
+        Mutex::Lock archiveLock(dict->resourceArchiveMutex);
+        if (!dict->readArchiveEntry(*entry, bytes))
+            return false;
+    }
     Mutex::Lock lock(dataMutex);
     data.swap(bytes);
     return true;
@@ -584,8 +691,11 @@ void DslResourceRequest::convertTiff() {
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "BMP"))
-        data.assign(bmp.begin(), bmp.end());
+    // A picture that grows past what the budget has free stays as stored.
+    if (!image.save(&buffer, "BMP") || (uint64_t(bmp.size()) > share.size() &&
+                                        !share.tryGrow(uint64_t(bmp.size()) - share.size())))
+        return;
+    data.assign(bmp.begin(), bmp.end());
 }
 
 DslDictionary::DslDictionary(std::string const& id, std::string const& indexFile,
@@ -1127,23 +1237,56 @@ bool DslDictionary::archiveHasEntry(std::string const& name) {
     return servableArchiveEntry(name).has_value();
 }
 
-bool DslDictionary::readArchiveEntry(std::string const& entryName, std::vector<char>& out) {
-    std::optional<ArchiveEntry> const entry = servableArchiveEntry(entryName);
-    if (!entry)
-        return false;
+namespace {
 
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> const file(
-        zip_fopen_index(resourceArchive, entry->index, 0), &zip_fclose);
-    if (!file)
-        return false;
-    std::vector<char> bytes(static_cast<size_t>(entry->size));
-    zip_uint64_t got = 0;
-    while (got < entry->size) {
-        zip_int64_t const read = zip_fread(file.get(), bytes.data() + got, entry->size - got);
+using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
+
+// Reads `size` bytes of `file` into `buffer` in pieces; false when it holds
+// fewer.
+bool readFully(zip_file_t* file, char* buffer, uint64_t size) {
+    uint64_t got = 0;
+    while (got < size) {
+        zip_int64_t const read = zip_fread(file, buffer + got, size - got);
         if (read <= 0)
             return false;
         got += zip_uint64_t(read);
     }
+    return true;
+}
+
+// Whether `file` inflates to at least `size` bytes, counted through a small
+// buffer.
+bool holdsAtLeast(zip_file_t* file, uint64_t size) {
+    char piece[65536];
+    for (uint64_t got = 0; got < size;) {
+        zip_int64_t const read =
+            zip_fread(file, piece, std::min<uint64_t>(sizeof(piece), size - got));
+        if (read <= 0)
+            return false;
+        got += zip_uint64_t(read);
+    }
+    return true;
+}
+
+} // namespace
+
+bool DslDictionary::readArchiveEntry(ArchiveEntry const& entry, std::vector<char>& out) {
+    auto open = [&] {
+        return ZipFile(zip_fopen_index(resourceArchive, entry.index, 0), &zip_fclose);
+    };
+    // The stated size of a large entry is believed only once it has been
+    // inflated that far: a few bytes may state hundreds of megabytes.
+    if (entry.size > 65536) {
+        ZipFile const counted = open();
+        if (!counted || !holdsAtLeast(counted.get(), entry.size))
+            return false;
+    }
+    ZipFile const file = open();
+    if (!file)
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(entry.size));
+    if (!readFully(file.get(), bytes.data(), entry.size))
+        return false;
     out.swap(bytes);
     return true;
 }

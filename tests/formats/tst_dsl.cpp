@@ -71,6 +71,17 @@ Answer resourceOf(sptr<Dictionary::Class> const& dictionary, QString const& name
     return answer;
 }
 
+// Whether the request finishes within `milliseconds`.
+bool finishesWithin(sptr<Dictionary::DataRequest> const& request, int milliseconds) {
+    auto const done = std::make_shared<QSemaphore>();
+    QMetaObject::Connection const connection = QObject::connect(
+        request.get(), &Dictionary::Request::finished, request.get(), [done] { done->release(); },
+        Qt::DirectConnection);
+    bool const finished = request->isFinished() || done->tryAcquire(1, milliseconds);
+    QObject::disconnect(connection);
+    return finished;
+}
+
 QByteArray tiffOf(QImage const& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -98,6 +109,7 @@ private slots:
     void resourcesAreLookedForInOrder();
     void archiveEntriesAreServedByTheirType_data();
     void archiveEntriesAreServedByTheirType();
+    void resourcesOfADictionaryShareOneBudget();
     void tiffPicturesAreConverted();
     void iconComesFromTheBitmapBesideTheDataFile_data();
     void iconComesFromTheBitmapBesideTheDataFile();
@@ -388,6 +400,33 @@ void TestDsl::archiveEntriesAreServedByTheirType() {
     QByteArray const host =
         data.isNull() ? QByteArray("search") : QByteArray::fromStdString(loaded.dsl().getId());
     QVERIFY2(page.contains("lxau://" + host + "/" + name.toUtf8()), page.constData());
+}
+
+void TestDsl::resourcesOfADictionaryShareOneBudget() {
+    // Two pictures that together hold more than one resource may: the
+    // second is read only once the first has been let go.
+    qsizetype const size = qsizetype(Dictionary::maxResourceSize / 2 + (1 << 20));
+    Folder folder;
+    folder.writeDsl("d.dsl", mini("word\n  body\n"));
+    QVERIFY(DslFixture::writeZip(
+        folder.path("d.dsl.files.zip"),
+        {{"a.png", QByteArray(size, 'a')}, {"b.png", QByteArray(size, 'b')}}, true));
+    Loaded const loaded = folder.load({"d.dsl"});
+    sptr<Dictionary::Class> const& dictionary = loaded.dictionaries.at(0);
+
+    sptr<Dictionary::DataRequest> first = dictionary->getResource("a.png");
+    waitFor(first);
+    QCOMPARE(first->dataSize(), long(size));
+
+    sptr<Dictionary::DataRequest> const second = dictionary->getResource("b.png");
+    QVERIFY(!finishesWithin(second, 500));
+    // Another that waits is cancelled when it is let go.
+    dictionary->getResource("b.png").reset();
+
+    first.reset();
+    waitFor(second);
+    QCOMPARE(second->dataSize(), long(size));
+    QCOMPARE(second->getFullData().back(), 'b');
 }
 
 void TestDsl::tiffPicturesAreConverted() {

@@ -77,6 +77,7 @@ private slots:
     void indexingLongLinesTakesLittleMemory_data();
     void indexingLongLinesTakesLittleMemory();
     void readingALongArticleTakesASmallMultipleOfIt();
+    void archiveEntriesCostWhatTheyHold();
 };
 
 void TestDslMemory::init() {
@@ -135,6 +136,32 @@ void TestDslMemory::readingALongArticleTakesASmallMultipleOfIt() {
     // its tree at four bytes a character, one after the other freed. It was
     // once eighteen times.
     QVERIFY2(rise < 12 * length, QByteArray::number(rise).constData());
+}
+
+void TestDslMemory::archiveEntriesCostWhatTheyHold() {
+    // An entry of one byte that states 250 MiB.
+    Folder folder;
+    folder.writeDsl("d.dsl", DslFixture::mini("word\n  body\n"));
+    QString const archive = folder.path("d.dsl.files.zip");
+    QVERIFY(DslFixture::writeZip(archive, {{"pic.png", "x"}}));
+    QVERIFY(DslFixture::overstateFirstEntry(archive, 250u << 20));
+    Loaded const loaded = folder.load({"d.dsl"});
+    QCOMPARE(loaded.dsl().ensureInitDone(), std::string());
+
+    PeakMeter meter;
+    QVERIFY(meter.start());
+    long size = 0;
+    {
+        TestSupport::OutputCapture quiet(stdout);
+        sptr<Dictionary::DataRequest> const request =
+            loaded.dictionaries[0]->getResource("pic.png");
+        TestSupport::waitFor(request);
+        size = request->dataSize();
+        quiet.text();
+    }
+    qint64 const rise = meter.rise();
+    QCOMPARE(size, -1L);
+    QVERIFY2(rise < 16 * mebibyte, QByteArray::number(rise).constData());
 }
 
 QTEST_GUILESS_MAIN(TestDslMemory)
