@@ -136,7 +136,9 @@ public:
     // The bytes of a resource (a UTF-8 name): the file next to the data file,
     // else in its ".files" folder, else in its ".files.zip" archive (with no
     // regard to case); TIFF pictures come as BMP where they can be decoded.
-    // Finishes without data when there is no such resource.
+    // Finishes without data when there is no such resource, and when the
+    // dictionary's other resource requests hold its budget (ResourceBudget)
+    // for longer than the request may wait.
     sptr<Dictionary::DataRequest> getResource(std::string const& name) override;
 
     // Runs the initialisation now unless it has run; empty when the
