@@ -654,8 +654,10 @@ bool DslResourceRequest::readFile(std::string const& path) {
         uint64_t(st.st_size) > Dictionary::maxResourceSize || !reserve(uint64_t(st.st_size)))
         return false;
     std::vector<char> bytes(static_cast<size_t>(st.st_size));
-    if (fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    if (fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        share.resize(0); // for the archive to have
         return false;
+    }
     Mutex::Lock lock(dataMutex);
     data.swap(bytes);
     return true;
