@@ -24,8 +24,13 @@ bool isModifierLike(int key) {
 
 } // namespace
 
+// Only the keys pressed here write the field: it takes no pasted, dropped or
+// composed text and offers no editing menu, so it always shows the value.
 HotKeyEdit::HotKeyEdit(QWidget* parent)
-    : QLineEdit(parent) {}
+    : QLineEdit(parent) {
+    setReadOnly(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
 
 HotKeyEdit::~HotKeyEdit() = default;
 
