@@ -22,6 +22,9 @@ public:
     // Takes the value and shows it; a second key awaited stays awaited.
     void setHotKey(Config::HotKey const&);
 
+    // The text the field shows for the value: empty for no key.
+    static QString textOf(Config::HotKey const&);
+
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
