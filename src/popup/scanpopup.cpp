@@ -375,8 +375,14 @@ void ScanPopup::resizeEvent(QResizeEvent* event) {
 
 // There is no choice to offer with one group; the owner rebuilds the popup
 // when the groups change.
+//
+// The popup takes the keyboard focus: a popup without a focus widget leaves
+// it where it was, and over the owner's active window the owner's own Esc
+// then matches as well as the popup's, so that neither would fire.
 void ScanPopup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (runtimeGroups.size() <= 1)
         ui->groupList->hide();
+    if (!focusWidget())
+        setFocus(Qt::PopupFocusReason);
 }
