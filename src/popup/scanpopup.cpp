@@ -209,8 +209,10 @@ void ScanPopup::stopLateKeys() {
 
 // Showing a word
 
+// The title, which a pinned popup shows in its frame, follows the label.
 void ScanPopup::engagePopup() {
     ui->word->setText(elideInputWord());
+    setWindowTitle(elideInputWord());
     if (!isVisible()) {
         placeNearPointer();
         show();
@@ -305,7 +307,6 @@ void ScanPopup::currentGroupChanged(int) {
 void ScanPopup::pinButtonClicked(bool checked) {
     if (checked) {
         setWindowFlags(Qt::Dialog);
-        setWindowTitle(elideInputWord());
         hideDelayTimer.stop();
     } else {
         setWindowFlags(Qt::Popup);

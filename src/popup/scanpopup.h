@@ -13,7 +13,7 @@
 //
 // The popup hides 400 ms after the pointer leaves it, on Esc (which first
 // closes the find bar) and when the user clicks outside it; pinned, it is an
-// ordinary window that stays. It remembers its group and size in the
+// ordinary window that stays, titled with the word it shows. It remembers its group and size in the
 // configuration record, which its owner saves; it never prints or stores the
 // text it sees.
 //

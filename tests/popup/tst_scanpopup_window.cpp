@@ -215,11 +215,13 @@ void tst_ScanPopupWindow::pinnedPopupIsAWindowThatStays() {
     QCOMPARE(popup.popup.pos(), shownAt);
     QVERIFY(shoot(popup.popup, "pinned"));
 
-    // A later word changes the label, not the title.
+    // A later word changes the label and the title, shown in the window's
+    // own name on the display.
     QVERIFY(select("clipboard", "world"));
     popup.popup.translateWordFromClipboard();
     QVERIFY(popup.showsWord("world"));
-    QCOMPARE(popup.popup.windowTitle(), letters(32) + "...");
+    POPUP_TRY_COMPARE(popup.popup.windowTitle(), QString("world"));
+    POPUP_TRY_COMPARE(popup.popup.windowHandle()->title(), QString("world"));
 
     // Unpinned, it is a popup again, still shown.
     popup.pinButton()->click();
