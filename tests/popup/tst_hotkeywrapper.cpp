@@ -222,6 +222,14 @@ void tst_HotkeyWrapper::hotkeysAsPressed_data() {
     QTest::newRow("so is Ctrl with keypad Insert")
         << QStringList{"Ctrl+Ins,Ins"} << QStringList{"ctrl+KP_Insert", "ctrl+KP_Insert"}
         << QList<int>{0} << QStringList{"KP_Insert", "KP_Insert"};
+    QTest::newRow("a keypad key's second stroke is on the keypad too")
+        << QStringList{"Ctrl+Num+1,1"}
+        << QStringList{"Num_Lock", "ctrl+KP_End", "ctrl+KP_End", "Num_Lock"} << QList<int>{0}
+        << QStringList{};
+    QTest::newRow("not on the main keys")
+        << QStringList{"Ctrl+Num+1,1"}
+        << QStringList{"Num_Lock", "ctrl+KP_End", "ctrl+1", "Num_Lock"} << QList<int>{}
+        << QStringList{"1"};
     QTest::newRow("a second stroke that copies is never grabbed")
         << QStringList{"Ctrl+F11,C"} << QStringList{"ctrl+F11", "ctrl+c"} << QList<int>{0}
         << QStringList{"c"};
