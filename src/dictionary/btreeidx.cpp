@@ -98,7 +98,6 @@ uint32_t checkedSize(uint64_t size) {
     return static_cast<uint32_t>(size);
 }
 
-// Compresses `data` and writes it as a node record; returns the record's offset.
 // One node's data compressed as one zlib stream, with its raw size: what a
 // record holds.
 struct PackedNode {
@@ -120,6 +119,7 @@ PackedNode packNode(std::vector<char> const& data) {
     return node;
 }
 
+// Writes the node record; returns its offset.
 uint32_t writeNodeRecord(File::Class& file, PackedNode const& node) {
     uint32_t offset = offsetHere(file);
     File::writeU32(file, node.rawSize);
@@ -128,28 +128,50 @@ uint32_t writeNodeRecord(File::Class& file, PackedNode const& node) {
     return offset;
 }
 
-void appendChain(std::vector<char>& out, std::vector<WordArticleLink> const& chain) {
-    uint64_t size = 0;
-    for (WordArticleLink const& link : chain)
-        size += link.word.size() + link.prefix.size() + 6;
-    appendU32(out, checkedSize(size));
-    for (WordArticleLink const& link : chain) {
-        out.insert(out.end(), link.word.begin(), link.word.end());
-        out.push_back(0);
-        out.insert(out.end(), link.prefix.begin(), link.prefix.end());
-        out.push_back(0);
-        appendU32(out, link.articleAddress);
+// A chain's byte count, then its links.
+class ChainWriter {
+public:
+    explicit ChainWriter(std::vector<char>& out_)
+        : out(out_)
+        , start(out_.size()) {
+        appendU32(out, 0);
     }
-}
+    void add(std::string_view word, std::string_view prefix, uint32_t articleAddress) {
+        out.insert(out.end(), word.begin(), word.end());
+        out.push_back(0);
+        out.insert(out.end(), prefix.begin(), prefix.end());
+        out.push_back(0);
+        appendU32(out, articleAddress);
+    }
+    void finish() { File::putU32(out.data() + start, checkedSize(out.size() - start - 4)); }
 
-// The data of the leaf holding the chains of the `count` entries at `first`.
-std::vector<char> leafData(IndexedWords::const_iterator first, size_t count) {
-    std::vector<char> data;
-    appendU32(data, static_cast<uint32_t>(count));
-    for (size_t i = 0; i < count; ++i, ++first)
-        appendChain(data, first->second);
-    return data;
-}
+private:
+    std::vector<char>& out;
+    size_t start;
+};
+
+// The entries of a map's range, in key order.
+class MapEntries {
+public:
+    MapEntries(IndexedWords::const_iterator first, size_t count) {
+        entries.reserve(count);
+        for (size_t i = 0; i < count; ++i, ++first)
+            entries.push_back(first);
+    }
+    std::string_view key(size_t entry) const { return entries[entry]->first; }
+    void appendLeaf(size_t first, size_t count, std::vector<char>& out) const {
+        appendU32(out, static_cast<uint32_t>(count));
+        for (size_t i = first; i < first + count; ++i) {
+            ChainWriter chain(out);
+            for (WordArticleLink const& link : entries[i]->second)
+                chain.add(link.word, link.prefix, link.articleAddress);
+            chain.finish();
+        }
+    }
+
+private:
+    std::vector<IndexedWords::const_iterator> entries;
+};
 
 // How many entries each child of an internal node over `count` entries
 // takes: M children of d(k) - d(k-1) entries, d(k) = count * k / (M + 1),
@@ -167,105 +189,110 @@ std::vector<size_t> childCounts(size_t count, size_t maxElements) {
     return counts;
 }
 
-// Gives the packed leaf of the `count` entries at `next` and moves `next`
-// past them.
-using LeafSource = std::function<PackedNode(IndexedWords::const_iterator& next, size_t count)>;
+// Gives the packed leaf of the `count` entries from `first`.
+using LeafSource = std::function<PackedNode(size_t first, size_t count)>;
 
-PackedNode packLeafHere(IndexedWords::const_iterator& next, size_t count) {
-    PackedNode node = packNode(leafData(next, count));
-    std::advance(next, count);
-    return node;
-}
+// Writes trees of the entries of `Entries`: key(i) is the key of entry i,
+// appendLeaf(first, count, out) appends the data of the leaf of those
+// entries.
+template <class Entries>
+class TreeWriter {
+public:
+    TreeWriter(Entries const& entries_, File::Class& file_, size_t maxElements_, LeafSource leaves_)
+        : entries(entries_)
+        , file(file_)
+        , maxElements(maxElements_)
+        , leaves(std::move(leaves_)) {}
 
-uint32_t writeSubtree(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                      size_t maxElements, uint32_t& lastLeafLinkOffset, LeafSource const& leaves);
-
-uint32_t writeLeaf(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                   uint32_t& lastLeafLinkOffset, LeafSource const& leaves) {
-    uint32_t offset = writeNodeRecord(file, leaves(nextIndex, count));
-    uint32_t linkOffset = offsetHere(file);
-    File::writeU32(file, 0);
-
-    if (lastLeafLinkOffset) {
-        long end = file.tell();
-        file.seek(lastLeafLinkOffset);
-        File::writeU32(file, offset);
-        file.seek(end);
+    // Writes the subtree of the `count` entries from `first` and returns
+    // the record offset of its top node. `lastLeafLinkOffset` is the
+    // position of the previous leaf's next-leaf field (0 before the first
+    // leaf) and is updated.
+    uint32_t subtree(size_t first, size_t count, uint32_t& lastLeafLinkOffset) {
+        if (count > maxElements)
+            return internalNode(first, count, lastLeafLinkOffset);
+        return leaf(first, count, lastLeafLinkOffset);
     }
-    lastLeafLinkOffset = linkOffset;
-    return offset;
-}
 
-uint32_t writeInternalNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                           size_t maxElements, uint32_t& lastLeafLinkOffset,
-                           LeafSource const& leaves) {
-    std::vector<uint32_t> children;
-    std::vector<char> keys;
-    for (size_t childCount : childCounts(count, maxElements)) {
-        if (!children.empty()) {
-            keys.insert(keys.end(), nextIndex->first.begin(), nextIndex->first.end());
-            keys.push_back(0);
+private:
+    uint32_t leaf(size_t first, size_t count, uint32_t& lastLeafLinkOffset) {
+        uint32_t offset = writeNodeRecord(file, leaves(first, count));
+        uint32_t linkOffset = offsetHere(file);
+        File::writeU32(file, 0);
+
+        if (lastLeafLinkOffset) {
+            long end = file.tell();
+            file.seek(lastLeafLinkOffset);
+            File::writeU32(file, offset);
+            file.seek(end);
         }
-        children.push_back(
-            writeSubtree(nextIndex, childCount, file, maxElements, lastLeafLinkOffset, leaves));
+        lastLeafLinkOffset = linkOffset;
+        return offset;
     }
 
-    std::vector<char> data;
-    data.reserve(4 + 4 * children.size() + keys.size());
-    appendU32(data, internalNodeMarker);
-    for (uint32_t child : children)
-        appendU32(data, child);
-    data.insert(data.end(), keys.begin(), keys.end());
-    return writeNodeRecord(file, packNode(data));
-}
+    uint32_t internalNode(size_t first, size_t count, uint32_t& lastLeafLinkOffset) {
+        std::vector<uint32_t> children;
+        std::vector<char> keys;
+        size_t next = first;
+        for (size_t childCount : childCounts(count, maxElements)) {
+            if (!children.empty()) {
+                std::string_view const key = entries.key(next);
+                keys.insert(keys.end(), key.begin(), key.end());
+                keys.push_back(0);
+            }
+            children.push_back(subtree(next, childCount, lastLeafLinkOffset));
+            next += childCount;
+        }
 
-uint32_t writeSubtree(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                      size_t maxElements, uint32_t& lastLeafLinkOffset, LeafSource const& leaves) {
-    if (count > maxElements)
-        return writeInternalNode(nextIndex, count, file, maxElements, lastLeafLinkOffset, leaves);
-    return writeLeaf(nextIndex, count, file, lastLeafLinkOffset, leaves);
-}
+        std::vector<char> data;
+        data.reserve(4 + 4 * children.size() + keys.size());
+        appendU32(data, internalNodeMarker);
+        for (uint32_t child : children)
+            appendU32(data, child);
+        data.insert(data.end(), keys.begin(), keys.end());
+        return writeNodeRecord(file, packNode(data));
+    }
+
+    Entries const& entries;
+    File::Class& file;
+    size_t maxElements;
+    LeafSource leaves;
+};
 
 // The first entry and entry count of every leaf of the subtree, in the order
-// writeSubtree() writes them.
-void collectLeaves(IndexedWords::const_iterator& next, size_t count, size_t maxElements,
-                   std::vector<std::pair<IndexedWords::const_iterator, size_t>>& leaves) {
+// a TreeWriter writes them.
+void collectLeaves(size_t first, size_t count, size_t maxElements,
+                   std::vector<std::pair<size_t, size_t>>& leaves) {
     if (count <= maxElements) {
-        leaves.emplace_back(next, count);
-        std::advance(next, count);
+        leaves.emplace_back(first, count);
         return;
     }
-    for (size_t childCount : childCounts(count, maxElements))
-        collectLeaves(next, childCount, maxElements, leaves);
+    for (size_t childCount : childCounts(count, maxElements)) {
+        collectLeaves(first, childCount, maxElements, leaves);
+        first += childCount;
+    }
 }
 
 // Compressing the leaves is most of the work of writing a tree: it is done
 // for all of them up front on a few threads of our own, and the tree is then
 // written in its usual order from the packed leaves, byte for byte as if
 // each had been compressed when it was written.
-struct PackedLeaves {
-    std::vector<PackedNode> packed;
-    // Where each leaf's entries end: the start of the next leaf's.
-    std::vector<IndexedWords::const_iterator> ends;
-};
-
-PackedLeaves packLeaves(IndexedWords::const_iterator first, size_t count, size_t maxElements) {
-    std::vector<std::pair<IndexedWords::const_iterator, size_t>> leaves;
-    collectLeaves(first, count, maxElements, leaves);
-    std::vector<IndexedWords::const_iterator> ends;
-    ends.reserve(leaves.size());
-    for (size_t i = 1; i < leaves.size(); ++i)
-        ends.push_back(leaves[i].first);
-    ends.push_back(first);
+template <class Entries>
+std::vector<PackedNode> packLeaves(Entries const& entries, size_t count, size_t maxElements) {
+    std::vector<std::pair<size_t, size_t>> leaves;
+    collectLeaves(0, count, maxElements, leaves);
 
     std::vector<PackedNode> packed(leaves.size());
     std::atomic<size_t> nextLeaf = 0;
     std::exception_ptr failure;
     std::mutex failureMutex;
     auto work = [&] {
+        std::vector<char> data;
         for (size_t i; (i = nextLeaf++) < leaves.size();) {
             try {
-                packed[i] = packNode(leafData(leaves[i].first, leaves[i].second));
+                data.clear();
+                entries.appendLeaf(leaves[i].first, leaves[i].second, data);
+                packed[i] = packNode(data);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failureMutex);
                 if (!failure)
@@ -284,14 +311,54 @@ PackedLeaves packLeaves(IndexedWords::const_iterator first, size_t count, size_t
         worker.join();
     if (failure)
         std::rethrow_exception(failure);
-    return {std::move(packed), std::move(ends)};
+    return packed;
+}
+
+// Writes the tree of the `count` entries from `first` (the first entry, when
+// its key is empty, left out) and returns what the header keeps.
+template <class Entries>
+IndexInfo writeTree(Entries const& entries, size_t count, File::Class& file) {
+    size_t first = 0;
+    if (count && entries.key(0).empty()) {
+        first = 1;
+        --count;
+    }
+
+    size_t maxElements = static_cast<size_t>(std::sqrt(static_cast<double>(count))) + 1;
+    maxElements = std::clamp<size_t>(maxElements, 64, 2048);
+    std::printf("Building a tree of %u elements\n", static_cast<unsigned>(maxElements));
+
+    struct Shifted {
+        Entries const& entries;
+        size_t first;
+        std::string_view key(size_t entry) const { return entries.key(first + entry); }
+        void appendLeaf(size_t from, size_t count, std::vector<char>& out) const {
+            entries.appendLeaf(first + from, count, out);
+        }
+    } const shifted{entries, first};
+
+    std::vector<PackedNode> packed = packLeaves(shifted, count, maxElements);
+    size_t leavesWritten = 0;
+    TreeWriter<Shifted> writer(shifted, file, maxElements,
+                               [&](size_t, size_t) { return std::move(packed[leavesWritten++]); });
+    uint32_t lastLeafLinkOffset = 0;
+    uint32_t rootOffset = writer.subtree(0, count, lastLeafLinkOffset);
+    return IndexInfo(static_cast<uint32_t>(maxElements), rootOffset);
 }
 
 } // namespace
 
 uint32_t buildBtreeNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
                         size_t maxElements, uint32_t& lastLeafLinkOffset) {
-    return writeSubtree(nextIndex, count, file, maxElements, lastLeafLinkOffset, packLeafHere);
+    MapEntries const entries(nextIndex, count);
+    TreeWriter<MapEntries> writer(entries, file, maxElements, [&](size_t first, size_t count) {
+        std::vector<char> data;
+        entries.appendLeaf(first, count, data);
+        return packNode(data);
+    });
+    uint32_t const offset = writer.subtree(0, count, lastLeafLinkOffset);
+    std::advance(nextIndex, count);
+    return offset;
 }
 
 namespace {
@@ -399,11 +466,19 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
     // UTF-8 encodes code point by code point, so every link's word and
     // prefix are slices of the encoding of the headword's used part (at most
     // 4 * 1024 bytes); the walk keeps the byte offsets of each word start and
-    // word end beside their positions.
-    std::string encoded = Utf8::encode(std::wstring(begin, usedEnd));
-    size_t const encodedSize = encoded.size();
-    uint32_t headwordIndex = 0;
+    // word end beside their positions. The encoding goes into notedText
+    // after the article address, once the headword has a word start.
+    size_t const textBegin = notedText.size();
     bool headwordNoted = false;
+    size_t encodedSize = 0;
+    auto const noteHeadword = [&] {
+        size_t const used = static_cast<size_t>(usedEnd - begin);
+        notedText.resize(textBegin + 4 + 4 * used);
+        File::putU32(notedText.data() + textBegin, articleAddress);
+        encodedSize = Utf8::encode(begin, used, notedText.data() + textBegin + 4);
+        notedText.resize(textBegin + 4 + encodedSize);
+        headwordNoted = true;
+    };
     struct Position {
         wchar_t const* at;
         size_t byte;
@@ -423,6 +498,12 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
         wchar_t const* wordEnd = wordStart + std::min<size_t>(end - wordStart, maxLinkWordLength);
         while (Folding::isWhitespace(wordEnd[-1]))
             --wordEnd;
+        if (!headwordNoted) {
+            // Beyond what the notes' fields hold no index could be written.
+            if (notedText.size() >> 37 || notedKeys.size() >> 43)
+                throw exIndexTooLarge();
+            noteHeadword();
+        }
         start.advanceTo(wordStart);
         size_t wordEndByte = encodedSize;
         if (wordEnd != usedEnd) {
@@ -430,99 +511,169 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
             wordEndByte = cut.byte;
         }
 
-        if (!headwordNoted) {
-            headwordIndex = static_cast<uint32_t>(notedHeadwords.size());
-            notedHeadwords.push_back({std::move(encoded), articleAddress});
-            headwordNoted = true;
-        }
         size_t const keyBegin = notedKeys.size();
         Folding::applyToUtf8(wordStart, wordEnd, notedKeys);
-        noted.push_back({keyBegin, static_cast<uint32_t>(notedKeys.size() - keyBegin),
-                         headwordIndex, static_cast<uint16_t>(start.byte),
-                         static_cast<uint16_t>(wordEndByte), wordStart == begin});
+        Noted entry;
+        entry.keyBegin = keyBegin;
+        entry.keySize = notedKeys.size() - keyBegin;
+        entry.textBegin = textBegin;
+        entry.wordBegin = start.byte;
+        entry.wordEnd = wordEndByte;
+        noted.push_back(entry);
 
         wordStart = std::find_if(wordStart, startsEnd, isSeparator);
     }
 }
 
-IndexedWords::Map& IndexedWords::settled() const {
-    if (noted.empty())
-        return map;
-    auto const keyOf = [this](Noted const& entry) {
+void IndexedWords::reserve(size_t headwords, size_t textBytes) {
+    noted.reserve(noted.size() + headwords);
+    notedText.reserve(notedText.size() + 4 * headwords + textBytes);
+    notedKeys.reserve(notedKeys.size() + textBytes);
+}
+
+void IndexedWords::sortNoted() const {
+    if (order.size() == noted.size())
+        return;
+    if (noted.size() > std::numeric_limits<uint32_t>::max())
+        throw exIndexTooLarge();
+    auto const keyOf = [this](uint32_t index) {
+        Noted const& entry = noted[index];
         return std::string_view(notedKeys).substr(entry.keyBegin, entry.keySize);
     };
 
-    // The noted links in key order, those of one key in the order they were
-    // noted: sorted on the keys' first eight bytes (which order the keys as
-    // their bytes do, a shorter key padded with zeros), then each run of
-    // equal first bytes on the whole keys and the order noted.
-    std::vector<std::pair<uint64_t, uint32_t>> order(noted.size());
+    // Sorted on the keys' first eight bytes (which order the keys as their
+    // bytes do), then each run of equal first bytes on the whole keys and
+    // the order noted. Links noted after an earlier sort are sorted in with
+    // the others.
+    std::vector<std::pair<uint64_t, uint32_t>> heads(noted.size());
     for (size_t i = 0; i < noted.size(); ++i) {
-        std::string_view const key = keyOf(noted[i]);
+        std::string_view const key = keyOf(static_cast<uint32_t>(i));
         uint64_t head = 0;
         for (size_t b = 0; b < 8; ++b)
             head = head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-        order[i] = {head, static_cast<uint32_t>(i)};
+        heads[i] = {head, static_cast<uint32_t>(i)};
     }
-    std::sort(order.begin(), order.end());
-    for (auto run = order.begin(); run != order.end();) {
+    std::sort(heads.begin(), heads.end());
+    keyStarts.clear();
+    for (auto run = heads.begin(); run != heads.end();) {
         auto const runEnd = std::find_if(
-            run, order.end(), [&](auto const& entry) { return entry.first != run->first; });
+            run, heads.end(), [&](auto const& entry) { return entry.first != run->first; });
         if (runEnd - run > 1)
             std::sort(run, runEnd, [&](auto const& a, auto const& b) {
-                int const byKey = keyOf(noted[a.second]).compare(keyOf(noted[b.second]));
+                int const byKey = keyOf(a.second).compare(keyOf(b.second));
                 return byKey != 0 ? byKey < 0 : a.second < b.second;
             });
+        // Keys shorter than eight bytes are whole in the head; longer ones
+        // are told apart here.
+        for (auto it = run; it != runEnd; ++it)
+            if (it == run || keyOf(it->second) != keyOf(std::prev(it)->second))
+                keyStarts.push_back(static_cast<uint32_t>(it - heads.begin()));
         run = runEnd;
     }
+    order.resize(heads.size());
+    std::transform(heads.begin(), heads.end(), order.begin(),
+                   [](auto const& entry) { return entry.second; });
+}
+
+size_t IndexedWords::size() const {
+    if (!map.empty())
+        return settled().size();
+    sortNoted();
+    return keyStarts.size();
+}
+
+// The sorted notes, key by key: what buildIndex() writes a tree from
+// without making the map.
+class IndexedWords::NotedEntries {
+public:
+    explicit NotedEntries(IndexedWords const& words_)
+        : words(words_) {}
+
+    size_t size() const { return words.keyStarts.size(); }
+    std::string_view key(size_t entry) const {
+        Noted const& first = words.noted[words.order[words.keyStarts[entry]]];
+        return std::string_view(words.notedKeys).substr(first.keyBegin, first.keySize);
+    }
+    void appendLeaf(size_t first, size_t count, std::vector<char>& out) const {
+        appendU32(out, static_cast<uint32_t>(count));
+        for (size_t i = first; i < first + count; ++i) {
+            uint32_t const* const begin = words.order.data() + words.keyStarts[i];
+            uint32_t const* const end = i + 1 < words.keyStarts.size()
+                                            ? words.order.data() + words.keyStarts[i + 1]
+                                            : words.order.data() + words.order.size();
+            ChainWriter chain(out);
+            std::string_view const text = words.notedText;
+            size_t taken = 0;
+            for (uint32_t const* link = begin; link != end; ++link) {
+                Noted const& entry = words.noted[*link];
+                // A chain takes the first 1024 links, and after those only
+                // links whose word start is the headword's first character.
+                if (taken < maxChainLinksFromInnerWords || entry.wordBegin == 0) {
+                    std::string_view const headword = text.substr(entry.textBegin + 4);
+                    chain.add(headword.substr(entry.wordBegin, entry.wordEnd - entry.wordBegin),
+                              headword.substr(0, entry.wordBegin),
+                              File::getU32(text.data() + entry.textBegin));
+                    ++taken;
+                }
+            }
+            chain.finish();
+        }
+    }
+
+private:
+    IndexedWords const& words;
+};
+
+IndexedWords::Map& IndexedWords::settled() const {
+    if (noted.empty())
+        return map;
+    sortNoted();
 
     // Into the map, in key order: each chain takes its links as they would
     // have come one by one.
+    NotedEntries const entries(*this);
     Map::iterator current = map.end();
-    for (auto const& [head, index] : order) {
-        Noted const& entry = noted[index];
-        std::string_view const key = keyOf(entry);
-        if (current == map.end() || current->first != key) {
-            bool const last = map.empty() || std::string_view(map.rbegin()->first) < key;
-            current = last ? map.try_emplace(map.end(), std::string(key))
-                           : map.try_emplace(std::string(key)).first;
-        }
+    std::string_view const text = notedText;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string_view const key = entries.key(i);
+        bool const last = map.empty() || std::string_view(map.rbegin()->first) < key;
+        current = last ? map.try_emplace(map.end(), std::string(key))
+                       : map.try_emplace(std::string(key)).first;
         std::vector<WordArticleLink>& chain = current->second;
-        if (chain.size() < maxChainLinksFromInnerWords || entry.headwordStart) {
-            NotedHeadword const& headword = notedHeadwords[entry.headword];
-            chain.emplace_back(
-                headword.text.substr(entry.wordBegin, entry.wordEnd - entry.wordBegin),
-                headword.text.substr(0, entry.wordBegin), headword.articleAddress);
+        uint32_t const* const begin = order.data() + keyStarts[i];
+        uint32_t const* const end = i + 1 < keyStarts.size() ? order.data() + keyStarts[i + 1]
+                                                             : order.data() + order.size();
+        // A chain that already held links (put there through the map) goes
+        // on counting from them.
+        size_t count = chain.size();
+        for (uint32_t const* link = begin; link != end; ++link) {
+            Noted const& entry = noted[*link];
+            if (count < maxChainLinksFromInnerWords || entry.wordBegin == 0) {
+                std::string_view const headword = text.substr(entry.textBegin + 4);
+                chain.emplace_back(
+                    std::string(headword.substr(entry.wordBegin, entry.wordEnd - entry.wordBegin)),
+                    std::string(headword.substr(0, entry.wordBegin)),
+                    File::getU32(text.data() + entry.textBegin));
+                ++count;
+            }
         }
     }
     std::vector<Noted>().swap(noted);
-    std::vector<NotedHeadword>().swap(notedHeadwords);
+    std::vector<uint32_t>().swap(order);
+    std::vector<uint32_t>().swap(keyStarts);
+    std::string().swap(notedText);
     std::string().swap(notedKeys);
     return map;
 }
 
 IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
-    IndexedWords::const_iterator nextIndex = indexedWords.begin();
-    size_t count = indexedWords.size();
-    if (count && nextIndex->first.empty()) {
-        ++nextIndex;
-        --count;
+    if (!indexedWords.map.empty()) {
+        IndexedWords::Map const& map = indexedWords.settled();
+        return writeTree(MapEntries(map.begin(), map.size()), map.size(), file);
     }
-
-    size_t maxElements = static_cast<size_t>(std::sqrt(static_cast<double>(count))) + 1;
-    maxElements = std::clamp<size_t>(maxElements, 64, 2048);
-    std::printf("Building a tree of %u elements\n", static_cast<unsigned>(maxElements));
-
-    PackedLeaves leaves = packLeaves(nextIndex, count, maxElements);
-    size_t leavesWritten = 0;
-    auto packedLeaf = [&](IndexedWords::const_iterator& next, size_t) {
-        next = leaves.ends[leavesWritten];
-        return std::move(leaves.packed[leavesWritten++]);
-    };
-    uint32_t lastLeafLinkOffset = 0;
-    uint32_t rootOffset =
-        writeSubtree(nextIndex, count, file, maxElements, lastLeafLinkOffset, packedLeaf);
-    return IndexInfo(static_cast<uint32_t>(maxElements), rootOffset);
+    indexedWords.sortNoted();
+    IndexedWords::NotedEntries const entries(indexedWords);
+    return writeTree(entries, entries.size(), file);
 }
 
 BtreeDictionary::BtreeDictionary(std::string const& id,

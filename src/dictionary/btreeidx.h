@@ -62,12 +62,27 @@ struct WordArticleLink {
         , articleAddress(articleAddress_) {}
 };
 
+// What buildIndex() returns and openIndex() takes back.
+struct IndexInfo {
+    uint32_t btreeMaxElements; // M: keys per internal node, most chains per leaf
+    uint32_t rootOffset;       // file offset of the root node's record
+
+    IndexInfo()
+        : btreeMaxElements(0)
+        , rootOffset(0) {}
+    IndexInfo(uint32_t btreeMaxElements_, uint32_t rootOffset_)
+        : btreeMaxElements(btreeMaxElements_)
+        , rootOffset(rootOffset_) {}
+};
+
 // Headwords being indexed: folded key (UTF-8, compared byte by byte, which is
 // code point order) to the chain of its links, in the order they were added.
-// It reads as an ordered map. addWord() only notes its links; they are
-// sorted into the map at the first read after them (any of the operations
-// below), which costs far less than putting each link into place at once.
-// Used by one thread at a time.
+// It reads as an ordered map. addWord() only notes its links, compactly (a
+// few bytes of key and headword and 16 bytes a link); they are sorted at the
+// first read after them, which costs far less than putting each link into
+// place at once. buildIndex() writes the tree straight from the sorted
+// notes; the map itself is made only when one of the map's operations below
+// is used, and then holds every link. Used by one thread at a time.
 class IndexedWords {
 public:
     using Map = std::map<std::string, std::vector<WordArticleLink>>;
@@ -86,6 +101,15 @@ public:
     // in linear time and bounded memory; shorter ones are indexed in full.
     void addWord(std::wstring const& headword, uint32_t articleAddress);
 
+    // Makes room for about `headwords` more headwords of `textBytes` bytes
+    // of UTF-8 in all, so that noting them does not reallocate on the way.
+    // A hint only: more or fewer may come.
+    void reserve(size_t headwords, size_t textBytes);
+
+    // The number of keys; does not make the map.
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+
     // The map of keys and chains.
     iterator begin() { return settled().begin(); }
     iterator end() { return settled().end(); }
@@ -93,52 +117,42 @@ public:
     const_iterator end() const { return settled().end(); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
-    size_t size() const { return settled().size(); }
-    bool empty() const { return settled().empty(); }
     iterator find(std::string const& key) { return settled().find(key); }
     const_iterator find(std::string const& key) const { return settled().find(key); }
     mapped_type& operator[](std::string const& key) { return settled()[key]; }
 
 private:
-    // A headword as addWord() noted it: the UTF-8 of its part that links
-    // use, and its article.
-    struct NotedHeadword {
-        std::string text;
-        uint32_t articleAddress;
-    };
+    friend IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file);
+    // The sorted notes as buildIndex() writes them (btreeidx.cpp).
+    class NotedEntries;
 
-    // A link noted by addWord(): its key as bytes of notedKeys, its word and
-    // prefix as bytes of the noted headword, and what decides whether its
-    // chain takes it.
+    // A link noted by addWord(): its key as bytes of notedKeys; its
+    // headword as bytes of notedText (the 4-byte little-endian article
+    // address, then the UTF-8 of the headword's part that links use), the
+    // prefix before `wordBegin`, the word from there to `wordEnd`. A word
+    // start at the headword's first character has `wordBegin` 0.
     struct Noted {
-        size_t keyBegin;
-        uint32_t keySize;
-        uint32_t headword;  // index in notedHeadwords
-        uint16_t wordBegin; // bytes of its text: the prefix before, the word from here
-        uint16_t wordEnd;   // to here
-        bool headwordStart; // the word start is the headword's first character
+        uint64_t keyBegin : 44;
+        uint64_t keySize : 20;
+        uint64_t textBegin : 38;
+        uint64_t wordBegin : 13;
+        uint64_t wordEnd : 13;
     };
 
+    // Sorts what was noted since the last sort in with the rest.
+    void sortNoted() const;
     // The map with every noted link in its chain.
     Map& settled() const;
 
     mutable Map map;
-    mutable std::vector<NotedHeadword> notedHeadwords;
-    mutable std::vector<Noted> noted;
+    mutable std::string notedText;
     mutable std::string notedKeys;
-};
-
-// What buildIndex() returns and openIndex() takes back.
-struct IndexInfo {
-    uint32_t btreeMaxElements; // M: keys per internal node, most chains per leaf
-    uint32_t rootOffset;       // file offset of the root node's record
-
-    IndexInfo()
-        : btreeMaxElements(0)
-        , rootOffset(0) {}
-    IndexInfo(uint32_t btreeMaxElements_, uint32_t rootOffset_)
-        : btreeMaxElements(btreeMaxElements_)
-        , rootOffset(rootOffset_) {}
+    mutable std::vector<Noted> noted;
+    // The places in `noted` of the noted links in key order, those of one
+    // key in the order noted.
+    mutable std::vector<uint32_t> order;
+    // Where in `order` each key's links begin.
+    mutable std::vector<uint32_t> keyStarts;
 };
 
 // Writes the tree of `indexedWords` at the file's current position (open for

@@ -252,6 +252,8 @@ private slots:
     void treeShape_data();
     void treeShape();
     void treeIsTheSameWhicheverWayLeavesArePacked();
+    void treeFromNotesIsTheTreeOfTheMap_data();
+    void treeFromNotesIsTheTreeOfTheMap();
     void indexPastFourGibIsRefused();
     void prefixSearch_data();
     void prefixSearch();
@@ -485,6 +487,58 @@ void TestBtreeIdx::treeIsTheSameWhicheverWayLeavesArePacked() {
     QVERIFY(next == words.end());
     QVERIFY(readAll(QString::fromStdString(packedFirst)) ==
             readAll(QString::fromStdString(oneByOne)));
+}
+
+// buildIndex() writes the tree straight from what addWord() noted, without
+// making the map; the file must be the one the map gives.
+void TestBtreeIdx::treeFromNotesIsTheTreeOfTheMap_data() {
+    QTest::addColumn<QStringList>("headwords");
+    QTest::addColumn<QStringList>("later"); // noted after the keys were counted
+    QStringList several;
+    for (int i = 0; i < 3000; ++i)
+        several << QString::asprintf("%c%c word%d", 'a' + i % 26, 'a' + i / 26 % 26, i % 40);
+    QTest::newRow("words of several words") << several << QStringList{};
+    QTest::newRow("one key, many spellings")
+        << QStringList{"Café", "cafe", "CAFE", "Le Cafe", "café au lait", "-cafe"} << QStringList{};
+    // 1100 links from inner words, and headwords of that key after the
+    // first 1024: only those whose first word it is are taken.
+    QTest::newRow("chain past 1024 inner links")
+        << numbered("h%04d", 1100, " common") + QStringList{"common", "-common", "Common ground"}
+        << QStringList{};
+    QTest::newRow("a key that folds to nothing")
+        << QStringList{QString::fromUtf8("\u0301"), "a", "b"} << QStringList{};
+    QTest::newRow("keys that share their first eight bytes")
+        << QStringList{"abcdefghij", "abcdefgh", "abcdefghi", "abcdefgh ij", "abcdefgg"}
+        << QStringList{};
+    QTest::newRow("notes after counting")
+        << numbered("k%05d", 5000, " x") << numbered("k%05d", 300) + QStringList{"x", "zz"};
+}
+
+void TestBtreeIdx::treeFromNotesIsTheTreeOfTheMap() {
+    QFETCH(QStringList, headwords);
+    QFETCH(QStringList, later);
+    auto const noted = [&](IndexedWords& words) {
+        uint32_t address = 0;
+        for (QString const& headword : headwords)
+            words.addWord(wide(headword), address++);
+        size_t const keys = words.size();
+        for (QString const& headword : later)
+            words.addWord(wide(headword), address++);
+        return keys;
+    };
+    IndexedWords fromNotes, fromMap;
+    size_t const keysFromNotes = noted(fromNotes);
+    QCOMPARE(noted(fromMap), keysFromNotes);
+    QVERIFY(fromMap.begin() != fromMap.end()); // makes the map
+    QCOMPARE(fromNotes.size(), fromMap.size());
+
+    std::string const notesPath = dir.filePath("from-notes").toStdString();
+    std::string const mapPath = dir.filePath("from-map").toStdString();
+    IndexInfo const notesInfo = writeIndex(notesPath, fromNotes);
+    IndexInfo const mapInfo = writeIndex(mapPath, fromMap);
+    QCOMPARE(notesInfo.rootOffset, mapInfo.rootOffset);
+    QCOMPARE(notesInfo.btreeMaxElements, mapInfo.btreeMaxElements);
+    QVERIFY(readAll(QString::fromStdString(notesPath)) == readAll(QString::fromStdString(mapPath)));
 }
 
 void TestBtreeIdx::indexPastFourGibIsRefused() {
