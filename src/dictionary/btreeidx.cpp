@@ -365,27 +365,14 @@ namespace {
 
 // Searching
 
-// The chains of a leaf's data, checked to fill it exactly.
-std::vector<char const*> leafChains(char const* leaf, size_t size) {
-    if (size < 4)
-        throw exCorruptedChainData();
-    uint32_t count = File::getU32(leaf);
-    if (count == internalNodeMarker || count > (size - 4) / 4)
-        throw exCorruptedChainData();
-
-    std::vector<char const*> chains;
-    chains.reserve(count);
-    char const* ptr = leaf + 4;
-    char const* end = leaf + size;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (end - ptr < 4 || File::getU32(ptr) > static_cast<size_t>(end - ptr - 4))
-            throw exCorruptedChainData();
-        chains.push_back(ptr);
-        ptr += 4 + File::getU32(ptr);
-    }
-    if (ptr != end)
-        throw exCorruptedChainData();
-    return chains;
+// A buffer of `size` bytes to read a record into: this thread's own,
+// reused, for the sizes that real records have; `own` for larger ones, so
+// that no thread keeps a large buffer once it is done.
+std::vector<char>& packedBuffer(size_t size, std::vector<char>& own) {
+    thread_local std::vector<char> reused;
+    std::vector<char>& buffer = size <= (1u << 20) ? reused : own;
+    buffer.resize(size);
+    return buffer;
 }
 
 std::wstring decodeKey(char const* bytes, size_t size) {
@@ -407,25 +394,125 @@ std::wstring chainKey(char const* chain, char const* end) {
     return Folding::apply(decodeKey(word, wordEnd - word));
 }
 
-// Checks the layout of an internal node of `maxElements` keys.
-void checkInternalNode(std::vector<char> const& node, uint32_t maxElements) {
-    uint64_t keysStart = 4 + 4 * (uint64_t(maxElements) + 1);
-    if (maxElements == 0 || node.size() <= keysStart || node.back() != 0 ||
-        uint64_t(std::count(node.begin() + keysStart, node.end(), 0)) != maxElements)
+// The offsets of the chains of a leaf's data, checked to fill it exactly.
+std::vector<uint32_t> leafChains(char const* leaf, size_t size) {
+    if (size < 4)
         throw exCorruptedChainData();
+    uint32_t count = File::getU32(leaf);
+    if (count == internalNodeMarker || count > (size - 4) / 4)
+        throw exCorruptedChainData();
+
+    std::vector<uint32_t> chains;
+    chains.reserve(count);
+    char const* ptr = leaf + 4;
+    char const* end = leaf + size;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - ptr < 4 || File::getU32(ptr) > static_cast<size_t>(end - ptr - 4))
+            throw exCorruptedChainData();
+        chains.push_back(static_cast<uint32_t>(ptr - leaf));
+        ptr += 4 + File::getU32(ptr);
+    }
+    if (ptr != end)
+        throw exCorruptedChainData();
+    return chains;
 }
 
-// The child of the internal node `node` whose keys `target` falls among.
-uint32_t childFor(std::vector<char> const& node, uint32_t maxElements, std::wstring const& target) {
-    char const* area = node.data() + 4 + 4 * (size_t(maxElements) + 1);
-    char const* windowBegin = area;
-    char const* windowEnd = node.data() + node.size();
-    char const* key;
+// The offsets of the keys of an internal node of `maxElements` keys, after
+// checking its layout: M + 1 children, then M keys, the last ending the node.
+std::vector<uint32_t> internalKeys(char const* node, size_t size, uint32_t maxElements) {
+    uint64_t keysStart = 4 + 4 * (uint64_t(maxElements) + 1);
+    if (maxElements == 0 || size <= keysStart || node[size - 1] != 0)
+        throw exCorruptedChainData();
+    std::vector<uint32_t> keys;
+    keys.reserve(maxElements);
+    for (char const* key = node + keysStart; key != node + size;) {
+        keys.push_back(static_cast<uint32_t>(key - node));
+        key = static_cast<char const*>(std::memchr(key, 0, node + size - key)) + 1;
+    }
+    if (keys.size() != maxElements)
+        throw exCorruptedChainData();
+    return keys;
+}
+
+} // namespace
+
+// A node as read from the index: its inflated data, the word that followed
+// its record in the file, and where its parts begin: the chains of a leaf,
+// the keys of an internal node. Immutable once made.
+struct Node::Decoded {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    uint32_t follower = 0;
+    bool internal = false;
+    std::vector<uint32_t> parts;
+};
+
+Node::Node(InflatedCache::Data record_)
+    : record(std::move(record_)) {}
+
+Node::Decoded const& Node::decoded() const {
+    return *reinterpret_cast<Decoded const*>(record.data());
+}
+
+char const* Node::data() const {
+    return decoded().bytes.get();
+}
+
+size_t Node::size() const {
+    return decoded().size;
+}
+
+uint32_t Node::follower() const {
+    return decoded().follower;
+}
+
+bool Node::isInternal() const {
+    return decoded().internal;
+}
+
+size_t Node::chainCount() const {
+    return decoded().internal ? 0 : decoded().parts.size();
+}
+
+char const* Node::chain(size_t i) const {
+    return data() + decoded().parts[i];
+}
+
+size_t Node::keyCount() const {
+    return decoded().internal ? decoded().parts.size() : 0;
+}
+
+char const* Node::key(size_t i) const {
+    return data() + decoded().parts[i];
+}
+
+namespace {
+
+// The child of the internal node whose keys `target` falls among: a binary
+// search over the key area done on byte positions.
+uint32_t childFor(Node const& node, uint32_t maxElements, std::wstring const& target) {
+    char const* const data = node.data();
+    char const* windowBegin = data + 4 + 4 * (size_t(maxElements) + 1);
+    char const* windowEnd = node.end();
+    // The number of the key that begins at or before `at`.
+    auto const keyAt = [&node](char const* at) {
+        size_t first = 0, count = node.keyCount();
+        while (count > 1) {
+            size_t const half = count / 2;
+            if (node.key(first + half) <= at) {
+                first += half;
+                count -= half;
+            } else {
+                count = half;
+            }
+        }
+        return first;
+    };
+    size_t index;
     int comparison;
     for (;;) {
-        key = windowBegin + (windowEnd - windowBegin) / 2;
-        while (key > windowBegin && key[-1] != 0)
-            --key;
+        index = keyAt(windowBegin + (windowEnd - windowBegin) / 2);
+        char const* const key = node.key(index);
         char const* keyEnd = static_cast<char const*>(std::memchr(key, 0, windowEnd - key));
         comparison = target.compare(decodeKey(key, keyEnd - key));
         if (comparison == 0)
@@ -440,8 +527,7 @@ uint32_t childFor(std::vector<char> const& node, uint32_t maxElements, std::wstr
             windowBegin = keyEnd + 1;
         }
     }
-    size_t index = std::count(area, key, 0);
-    return File::getU32(node.data() + 4 + 4 * (comparison < 0 ? index : index + 1));
+    return File::getU32(data + 4 + 4 * (comparison < 0 ? index : index + 1));
 }
 
 } // namespace
@@ -679,14 +765,13 @@ IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
 BtreeDictionary::BtreeDictionary(std::string const& id,
                                  std::vector<std::string> const& dictionaryFiles)
     : Dictionary::Class(id, dictionaryFiles)
-    , indexFileMutex(nullptr)
     , indexFile(nullptr)
     , btreeMaxElements(0)
     , rootOffset(0)
     , rootLoaded(false)
     , fileSize(0) {}
 
-void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex& mutex) {
+void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex&) {
     file.onInvalidated([this](std::string const& what) {
         std::fprintf(stderr,
                      "The index of the dictionary \"%s\" is damaged (%s); it will be built again "
@@ -694,13 +779,21 @@ void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex&
                      getName().c_str(), what.c_str());
     });
     indexFile = &file;
-    indexFileMutex = &mutex;
     btreeMaxElements = info.btreeMaxElements;
     rootOffset = info.rootOffset;
+    readAhead.reset();
     rootLoaded = false;
-    rootNode.clear();
-    fileSize = 0;
-    nodeCache = std::make_unique<InflatedCache::Owner>(InflatedCache::Reuse::Likely);
+    rootNode = Node();
+
+    long const position = file.tell();
+    file.seekEnd(0);
+    long const size = file.tell();
+    file.seek(position);
+    fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
+    // The nodes and chunks of an index inflate to some two to three times
+    // its file: while it is open, the cache may hold as much more.
+    nodeCache =
+        std::make_unique<InflatedCache::Owner>(InflatedCache::Reuse::Likely, fileSize / 2 * 5);
 }
 
 std::string const& BtreeDictionary::ensureInitDone() {
@@ -708,130 +801,171 @@ std::string const& BtreeDictionary::ensureInitDone() {
     return empty;
 }
 
-uint64_t BtreeDictionary::indexFileSize() {
-    if (!fileSize) {
-        indexFile->seekEnd(0);
-        long size = indexFile->tell();
-        fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
-    }
-    return fileSize;
-}
-
-InflatedCache::Data BtreeDictionary::nodeRecord(uint32_t offset) {
+Node BtreeDictionary::readNode(uint32_t offset) {
     if (InflatedCache::Data found = nodeCache->find(offset))
-        return found;
-    uint64_t size = indexFileSize();
-    if (uint64_t(offset) + 8 > size)
-        throw exCorruptedChainData();
-    indexFile->seek(offset);
-    uint32_t rawSize = File::readU32(*indexFile);
-    uint32_t packedSize = File::readU32(*indexFile);
-    // Sizes that no real node can have are refused before anything is allocated.
-    if (packedSize > size - offset - 8 || rawSize > packedSize * maxInflateRatio)
-        throw exCorruptedChainData();
+        return Node(std::move(found));
+    if (readAhead)
+        readAhead->missed();
 
-    std::vector<char> packed(packedSize);
-    indexFile->read(packed.data(), packed.size());
-    // The node data, then the word that follows the record: a leaf's
-    // next-leaf offset (0 where the file ends).
-    std::shared_ptr<char[]> node = InflatedCache::newBuffer(size_t(rawSize) + 4);
-    if (!Inflate::zlibStream(packed.data(), packed.size(), node.get(), rawSize))
+    // Positional reads, which need no lock: the sizes, then the packed
+    // bytes and the word after them (a leaf's next-leaf offset, 0 where the
+    // file ends), into a buffer of this thread's.
+    if (uint64_t(offset) + 8 > fileSize)
+        throw exCorruptedChainData();
+    char sizes[8];
+    if (indexFile->readAt(sizes, 8, offset) != 8)
+        throw File::exReadError();
+    uint32_t const rawSize = File::getU32(sizes);
+    uint32_t const packedSize = File::getU32(sizes + 4);
+    // Sizes that no real node can have are refused before anything is
+    // allocated.
+    if (packedSize > fileSize - offset - 8 || rawSize > packedSize * maxInflateRatio)
+        throw exCorruptedChainData();
+    std::vector<char> ownBuffer;
+    std::vector<char>& packed = packedBuffer(size_t(packedSize) + 4, ownBuffer);
+    size_t const got = indexFile->readAt(packed.data(), packed.size(), uint64_t(offset) + 8);
+    if (got < packedSize)
+        throw File::exReadError();
+    uint32_t const follower = got == packed.size() ? File::getU32(packed.data() + packedSize) : 0;
+
+    auto decoded = std::make_shared<Node::Decoded>();
+    decoded->bytes = std::make_unique_for_overwrite<char[]>(rawSize);
+    decoded->size = rawSize;
+    decoded->follower = follower;
+    if (!Inflate::zlibStream(packed.data(), packedSize, decoded->bytes.get(), rawSize))
         throw exFailedToDecompressNode();
-    if (indexFile->readRecords(node.get() + rawSize, 4, 1) != 1)
-        File::putU32(node.get() + rawSize, 0);
-    return nodeCache->keep(offset, std::move(node), size_t(rawSize) + 4);
+    char const* const data = decoded->bytes.get();
+    decoded->internal = rawSize >= 4 && File::getU32(data) == internalNodeMarker;
+    decoded->parts = decoded->internal ? internalKeys(data, rawSize, btreeMaxElements)
+                                       : leafChains(data, rawSize);
+    decoded->parts.shrink_to_fit();
+
+    // The cache keeps the whole node, its parts and its bookkeeping, which
+    // it counts as bytes of its own.
+    size_t const cost = sizeof(Node::Decoded) + rawSize + 4 * decoded->parts.size();
+    Node::Decoded* const object = decoded.get();
+    return Node(nodeCache->keep(
+        offset, std::shared_ptr<char[]>(std::move(decoded), reinterpret_cast<char*>(object)),
+        cost));
 }
 
-void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
-    uint32_t follower;
-    readNode(offset, out, follower);
-}
-
-void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out, uint32_t& follower) {
-    InflatedCache::Data const record = nodeRecord(offset);
-    size_t const rawSize = record.size() - 4;
-    out.assign(record.data(), record.data() + rawSize);
-    follower = File::getU32(record.data() + rawSize);
-}
-
-void BtreeDictionary::readFollowingLeaf(uint32_t offset, std::vector<char>& leaf,
-                                        uint32_t& nextLeaf) {
-    uint32_t next;
-    readNode(offset, leaf, next);
-    if (leafChains(leaf.data(), leaf.size()).empty())
+Node BtreeDictionary::readFollowingLeaf(uint32_t offset, uint32_t& nextLeaf) {
+    Node leaf = readNode(offset);
+    if (leaf.isInternal() || leaf.chainCount() == 0)
         throw exCorruptedChainData();
+    uint32_t const next = leaf.follower();
     if (next && next <= offset)
         throw exCorruptedChainData();
     nextLeaf = next;
+    return leaf;
+}
+
+void BtreeDictionary::readAheadOnMisses(uint64_t minimumIndexBytes, unsigned misses) {
+    readAhead = std::make_unique<InflatedCache::ReadAhead>(
+        fileSize, [this] { return leafOffsets(); },
+        [this](uint64_t offset) { readNode(static_cast<uint32_t>(offset)); }, minimumIndexBytes,
+        misses);
+}
+
+void BtreeDictionary::stopReadingAhead() {
+    if (readAhead)
+        readAhead->stop();
+}
+
+void BtreeDictionary::waitForReadingAhead() {
+    if (readAhead)
+        readAhead->wait();
+}
+
+std::vector<uint64_t> BtreeDictionary::leafOffsets() {
+    // Level by level from the root: each internal node names its children,
+    // every one before it in the file.
+    std::vector<uint64_t> level{rootOffset};
+    for (;;) {
+        std::vector<uint64_t> children;
+        for (uint64_t const offset : level) {
+            Node const node = offset == rootOffset ? root() : readNode(uint32_t(offset));
+            if (!node.isInternal()) {
+                if (offset == level.front())
+                    return level;
+                throw exCorruptedChainData();
+            }
+            for (uint32_t i = 0; i <= btreeMaxElements; ++i) {
+                uint32_t const child = File::getU32(node.data() + 4 + 4 * size_t(i));
+                if (child >= offset)
+                    throw exCorruptedChainData();
+                children.push_back(child);
+            }
+        }
+        level = std::move(children);
+    }
+}
+
+Node const& BtreeDictionary::root() {
+    if (!rootLoaded.load(std::memory_order_acquire)) {
+        Mutex::Lock lock(rootMutex);
+        if (!rootLoaded.load(std::memory_order_relaxed)) {
+            rootNode = readNode(rootOffset);
+            rootLoaded.store(true, std::memory_order_release);
+        }
+    }
+    return rootNode;
 }
 
 char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& target,
-                                                          bool& exactMatch, std::vector<char>& leaf,
+                                                          bool& exactMatch, Node& leaf,
                                                           uint32_t& nextLeaf,
                                                           char const*& leafEnd) {
     if (!indexFile)
         throw exIndexWasNotOpened();
-    Mutex::Lock lock(*indexFileMutex);
 
     exactMatch = false;
-    if (!rootLoaded) {
-        readNode(rootOffset, rootNode);
-        if (rootNode.size() >= 4 && File::getU32(rootNode.data()) == internalNodeMarker)
-            checkInternalNode(rootNode, btreeMaxElements);
-        rootLoaded = true;
-    }
-
-    std::vector<char> const* node = &rootNode;
+    leaf = root();
     uint32_t nodeOffset = rootOffset;
-    uint32_t follower = 0;
-    while (node->size() >= 4 && File::getU32(node->data()) == internalNodeMarker) {
-        uint32_t child = childFor(*node, btreeMaxElements, target);
+    while (leaf.isInternal()) {
+        uint32_t child = childFor(leaf, btreeMaxElements, target);
         if (child >= nodeOffset)
             throw exCorruptedChainData();
-        readNode(child, leaf, follower);
-        if (leaf.size() >= 4 && File::getU32(leaf.data()) == internalNodeMarker)
-            checkInternalNode(leaf, btreeMaxElements);
-        node = &leaf;
+        leaf = readNode(child);
         nodeOffset = child;
     }
 
-    bool isRoot = node == &rootNode;
     nextLeaf = 0;
-    if (!isRoot) {
-        nextLeaf = follower;
+    if (nodeOffset != rootOffset) {
+        nextLeaf = leaf.follower();
         if (nextLeaf && nextLeaf <= nodeOffset)
             throw exCorruptedChainData();
     }
-    leafEnd = node->data() + node->size();
+    leafEnd = leaf.end();
 
-    std::vector<char const*> chains = leafChains(node->data(), node->size());
-    if (chains.empty()) {
-        if (isRoot)
+    size_t const chains = leaf.chainCount();
+    if (chains == 0) {
+        if (nodeOffset == rootOffset)
             return nullptr;
         throw exCorruptedChainData();
     }
 
     size_t windowBegin = 0;
-    size_t windowEnd = chains.size();
+    size_t windowEnd = chains;
     for (;;) {
         size_t middle = windowBegin + (windowEnd - windowBegin) / 2;
-        int comparison = target.compare(chainKey(chains[middle], leafEnd));
+        int comparison = target.compare(chainKey(leaf.chain(middle), leafEnd));
         if (comparison == 0) {
             exactMatch = true;
-            return chains[middle];
+            return leaf.chain(middle);
         }
         if (comparison < 0) {
             if (middle == windowBegin)
-                return chains[middle];
+                return leaf.chain(middle);
             windowEnd = middle;
         } else if (middle + 1 < windowEnd) {
             windowBegin = middle + 1;
-        } else if (middle + 1 < chains.size()) {
-            return chains[middle + 1];
+        } else if (middle + 1 < chains) {
+            return leaf.chain(middle + 1);
         } else if (nextLeaf) {
-            readFollowingLeaf(nextLeaf, leaf, nextLeaf);
-            leafEnd = leaf.data() + leaf.size();
-            return leaf.data() + 4;
+            leaf = readFollowingLeaf(nextLeaf, nextLeaf);
+            leafEnd = leaf.end();
+            return leaf.chain(0);
         } else {
             return nullptr;
         }
@@ -896,7 +1030,7 @@ std::vector<WordArticleLink> BtreeDictionary::findArticles(std::wstring const& w
 
 std::vector<WordArticleLink> BtreeDictionary::findArticlesOf(std::wstring const& word) {
     bool exactMatch;
-    std::vector<char> leaf;
+    Node leaf;
     uint32_t nextLeaf;
     char const* leafEnd;
     char const* chain =
@@ -972,7 +1106,7 @@ void BtreeWordSearchRequest::run() {
 
 void BtreeWordSearchRequest::searchPass(std::wstring const& folded, size_t queryLength) {
     bool exactMatch;
-    std::vector<char> leaf;
+    Node leaf;
     uint32_t nextLeaf;
     char const* leafEnd;
     char const* chain =
@@ -993,10 +1127,9 @@ void BtreeWordSearchRequest::searchPass(std::wstring const& folded, size_t query
         if (chain == leafEnd) {
             if (!nextLeaf)
                 return;
-            Mutex::Lock lock(*dictionary->indexFileMutex);
-            dictionary->readFollowingLeaf(nextLeaf, leaf, nextLeaf);
-            chain = leaf.data() + 4;
-            leafEnd = leaf.data() + leaf.size();
+            leaf = dictionary->readFollowingLeaf(nextLeaf, nextLeaf);
+            chain = leaf.chain(0);
+            leafEnd = leaf.end();
         }
     }
 }
