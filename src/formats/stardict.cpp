@@ -225,7 +225,8 @@ void buildIndexFile(std::string const& ifoFileName, std::string const& idxFileNa
     idx.write(ifo.bookname.data(), ifo.bookname.size());
     idx.write(ifo.sametypesequence.data(), ifo.sametypesequence.size());
 
-    ChunkedStorage::Writer chunks(idx);
+    // Nothing else is written to the file until the store is finished.
+    ChunkedStorage::Writer chunks(idx, ChunkedStorage::Writer::Compression::Background);
     BtreeIndexing::IndexedWords indexedWords;
 
     if (readSynonyms) {
@@ -565,9 +566,13 @@ StardictDictionary::StardictDictionary(std::string const& id, std::string const&
 
     openIndex(BtreeIndexing::IndexInfo(idxHeader.btreeMaxElements, idxHeader.btreeRootOffset), idx,
               idxMutex);
+    readAheadOnMisses();
 }
 
-StardictDictionary::~StardictDictionary() = default;
+StardictDictionary::~StardictDictionary() {
+    // The tree's reading ahead uses the index file.
+    stopReadingAhead();
+}
 
 QIcon StardictDictionary::getIcon() {
     return QIcon(":/icons/icon32_stardict.png");
@@ -608,7 +613,7 @@ void StardictDictionary::loadArticle(uint32_t address, std::string& headword,
                                      std::string& articleText) {
     uint32_t articleOffset, articleSize;
     {
-        Mutex::Lock lock(idxMutex);
+        // The store reads with positional reads and needs no lock.
         InflatedCache::Data chunk;
         size_t bytesLeft = 0;
         char const* const block = chunks.getBlock(address, chunk, bytesLeft);

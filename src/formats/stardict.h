@@ -157,6 +157,7 @@ private:
     IndexHeader idxHeader;
     std::string bookName;
     std::string sameTypeSequence;
+    // Reads idx until it is destroyed: after it.
     ChunkedStorage::Reader chunks;
     Mutex dzMutex;
     std::unique_ptr<dict_data, DictDataCloser> dz;
