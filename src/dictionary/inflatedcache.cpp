@@ -6,6 +6,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <semaphore>
 #include <unordered_map>
 
 namespace InflatedCache {
@@ -263,20 +264,10 @@ Data Owner::keep(uint64_t item, std::shared_ptr<char[]> buffer, size_t size) con
 
 namespace {
 
-// How many threads read ahead, all indexes together: half the cores, at
-// most eight; each reading has one of them at least.
+// How many items are read ahead at once, all indexes together: half the
+// cores, at most eight. Each reading has as many threads, which take turns.
 unsigned const readingThreads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
-std::atomic<unsigned> threadsReading{0};
-
-// Takes one of the reading threads; false when all are taken.
-bool takeReadingThread() {
-    unsigned taken = threadsReading.load();
-    do {
-        if (taken >= readingThreads)
-            return false;
-    } while (!threadsReading.compare_exchange_weak(taken, taken + 1));
-    return true;
-}
+std::counting_semaphore<8> loadTurns(readingThreads);
 
 // Whether the cache has room for more without evicting what it holds.
 bool cacheHasRoom() {
@@ -338,18 +329,22 @@ void ReadAhead::run() {
     }
     nextItem = 0;
     std::vector<std::thread> helpers;
-    while (helpers.size() + 1 < readingThreads && takeReadingThread())
-        helpers.emplace_back([this] {
-            work();
-            --threadsReading;
-        });
+    for (unsigned i = 1; i < readingThreads; ++i)
+        helpers.emplace_back([this] { work(); });
     work();
     for (std::thread& helper : helpers)
         helper.join();
 }
 
 void ReadAhead::work() {
-    for (size_t i; !stopping && cacheHasRoom() && (i = nextItem++) < items.size();) {
+    for (;;) {
+        loadTurns.acquire();
+        struct Turn {
+            ~Turn() { loadTurns.release(); }
+        } const turn;
+        size_t i;
+        if (stopping || !cacheHasRoom() || (i = nextItem++) >= items.size())
+            return;
         try {
             load(items[i]);
         } catch (...) {
