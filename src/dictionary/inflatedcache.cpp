@@ -293,7 +293,11 @@ void ReadAhead::missed() {
     std::lock_guard<std::mutex> lock(threadsMutex);
     if (stopping || !threads.empty())
         return;
-    threads.emplace_back([this] { run(); });
+    // Reading ahead is a help, never needed: without a thread there is none.
+    try {
+        threads.emplace_back([this] { run(); });
+    } catch (...) {
+    }
 }
 
 void ReadAhead::stop() {
@@ -329,8 +333,12 @@ void ReadAhead::run() {
     }
     nextItem = 0;
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < readingThreads; ++i)
-        helpers.emplace_back([this] { work(); });
+    try {
+        for (unsigned i = 1; i < readingThreads; ++i)
+            helpers.emplace_back([this] { work(); });
+    } catch (...) {
+        // Fewer threads read.
+    }
     work();
     for (std::thread& helper : helpers)
         helper.join();
