@@ -365,16 +365,6 @@ namespace {
 
 // Searching
 
-// A buffer of `size` bytes to read a record into: this thread's own,
-// reused, for the sizes that real records have; `own` for larger ones, so
-// that no thread keeps a large buffer once it is done.
-std::vector<char>& packedBuffer(size_t size, std::vector<char>& own) {
-    thread_local std::vector<char> reused;
-    std::vector<char>& buffer = size <= (1u << 20) ? reused : own;
-    buffer.resize(size);
-    return buffer;
-}
-
 std::wstring decodeKey(char const* bytes, size_t size) {
     std::vector<wchar_t> buffer(size);
     long length = Utf8::decode(bytes, size, buffer.data());
@@ -809,7 +799,7 @@ Node BtreeDictionary::readNode(uint32_t offset) {
 
     // Positional reads, which need no lock: the sizes, then the packed
     // bytes and the word after them (a leaf's next-leaf offset, 0 where the
-    // file ends), into a buffer of this thread's.
+    // file ends).
     if (uint64_t(offset) + 8 > fileSize)
         throw exCorruptedChainData();
     char sizes[8];
@@ -821,8 +811,7 @@ Node BtreeDictionary::readNode(uint32_t offset) {
     // allocated.
     if (packedSize > fileSize - offset - 8 || rawSize > packedSize * maxInflateRatio)
         throw exCorruptedChainData();
-    std::vector<char> ownBuffer;
-    std::vector<char>& packed = packedBuffer(size_t(packedSize) + 4, ownBuffer);
+    std::vector<char> packed(size_t(packedSize) + 4);
     size_t const got = indexFile->readAt(packed.data(), packed.size(), uint64_t(offset) + 8);
     if (got < packedSize)
         throw File::exReadError();

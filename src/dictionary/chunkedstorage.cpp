@@ -363,7 +363,7 @@ InflatedCache::Data Reader::inflatedChunk(uint32_t number) {
         throw exFailedToDecompressChunk();
 
     // Positional reads, which need no lock: the sizes, then the packed
-    // bytes, into a buffer of this thread's.
+    // bytes.
     char sizes[8];
     if (file.readAt(sizes, 8, recordOffset) != 8)
         throw File::exReadError();
@@ -373,11 +373,7 @@ InflatedCache::Data Reader::inflatedChunk(uint32_t number) {
     // allocated.
     if (packedSize > fileSize - recordOffset - 8 || rawSize > packedSize * maxInflateRatio)
         throw exFailedToDecompressChunk();
-    // This thread's buffer, reused, for the sizes that real chunks have.
-    thread_local std::vector<char> reused;
-    std::vector<char> own;
-    std::vector<char>& packed = packedSize <= (1u << 20) ? reused : own;
-    packed.resize(packedSize);
+    std::vector<char> packed(packedSize);
     if (file.readAt(packed.data(), packedSize, recordOffset + 8) != packedSize)
         throw File::exReadError();
     std::shared_ptr<char[]> chunk = InflatedCache::newBuffer(rawSize);
