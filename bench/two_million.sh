@@ -107,6 +107,8 @@ for ((r = 0; r < runs; ++r)); do
                 "$data/$size/dict0001" >/dev/null
             awk '$1 == "article" { print $5 }' "$work/lookup-$side-$size.err.last" \
                 >>"$work/p50-$side-$size"
+            awk '$1 == "total" { print $2 }' "$work/lookup-$side-$size.err.last" \
+                >>"$work/loop-$side-$size"
         done
     done
     timed "$work/sdcv" sdcv -0 -1 -e -x --data-dir "$data/2m/dict0001" -u synthetic0001 \
@@ -120,6 +122,7 @@ column() { # FILE FIELD
 value() { # KIND SIDE
     case $1 in
     wall) column "$work/lookup-$2-2m" 1 ;;
+    loop) median <"$work/loop-$2-2m" ;;
     cpu) column "$work/lookup-$2-2m" 2 ;;
     p50-2m) median <"$work/p50-$2-2m" ;;
     p50-200k) median <"$work/p50-$2-200k" ;;
@@ -160,6 +163,7 @@ else
 fi
 row "1000 exact lookups, wall" s wall "$(column "$work/sdcv" 1)" sdcv
 row "1000 exact lookups, CPU" s cpu "$(column "$work/sdcv" 2)" sdcv
+row "  the lookups alone, without start and exit" s loop "$(column "$work/sdcv" 1)" sdcv
 row "exact article p50 at 2M (vs 200k)" ms p50-2m @p50-200k 200k
 row "exact article p50 at 200k" ms p50-200k
 row "index build: peak memory per headword" B memory
