@@ -169,3 +169,10 @@ row "exact article p50 at 200k" ms p50-200k
 row "index build: peak memory per headword" B memory
 row "index build: time of the dictionary" s buildtime
 row "index build: wall time of the process" s buildwall
+if [ -n "$baseline" ]; then
+    if cmp -s "$work"/index-new/* "$work"/index-old/*; then
+        echo "the index files of both builds are byte for byte the same"
+    else
+        echo "the index files of the two builds differ"
+    fi
+fi
