@@ -170,7 +170,11 @@ row "index build: peak memory per headword" B memory
 row "index build: time of the dictionary" s buildtime
 row "index build: wall time of the process" s buildwall
 if [ -n "$baseline" ]; then
-    if cmp -s "$work"/index-new/* "$work"/index-old/*; then
+    same=yes
+    for index in "$work"/index-new/*; do
+        cmp -s "$index" "$work/index-old/${index##*/}" || same=no
+    done
+    if [ $same = yes ]; then
         echo "the index files of both builds are byte for byte the same"
     else
         echo "the index files of the two builds differ"
