@@ -181,6 +181,10 @@ MainWindow::MainWindow(Config::Class& cfg_)
     addAction(&switchToNextTabAction);
     addAction(&switchToPrevTabAction);
 
+    // From here on the tray icon can show the window, while the
+    // dictionaries load and before the first tab exists: until the
+    // constructor has finished, what needs either waits.
+    setWaitingActionsEnabled(false);
     updateTrayIcon();
     if (trayIcon)
         trayIcon->setToolTip(tr("Loading..."));
@@ -244,7 +248,8 @@ MainWindow::MainWindow(Config::Class& cfg_)
     setAutostart(cfg.preferences.autoStart);
     installHotKeys();
 
-    if (!startsInTray()) {
+    // Quit chosen during the load has hidden the window for good.
+    if (!startsInTray() && !quitWhenConstructed) {
         show();
         focusTranslateLine();
     }
@@ -255,6 +260,13 @@ MainWindow::MainWindow(Config::Class& cfg_)
     prepareNewReleaseChecks();
 
     doDeferredInit(allDictionaries);
+
+    // The window is made: what waited may run now, and what was typed
+    // meanwhile is looked for in the loaded dictionaries.
+    constructed = true;
+    setWaitingActionsEnabled(true);
+    if (!ui.translateLine->text().isEmpty())
+        translateInputChanged(ui.translateLine->text());
 }
 
 MainWindow::~MainWindow() {
@@ -271,6 +283,21 @@ MainWindow::~MainWindow() {
         ui.tabWidget->removeTab(0);
         delete page;
     }
+}
+
+int MainWindow::runUntilQuit() {
+    return quitWhenConstructed ? 0 : QCoreApplication::exec();
+}
+
+void MainWindow::setWaitingActionsEnabled(bool enabled) {
+    // What needs a tab or the loaded dictionaries, or would open a dialog or
+    // a second load inside the first one.
+    for (QAction* const action :
+         {ui.saveArticle, ui.print, ui.printPreview, ui.pageSetup, ui.rescanFiles, ui.dictionaries,
+          ui.preferences, &addTabAction, &closeCurrentTabAction, &switchToNextTabAction,
+          &switchToPrevTabAction, navBackAction, navForwardAction})
+        action->setEnabled(enabled);
+    addTabButton.setEnabled(enabled);
 }
 
 MainWindow::ViewProfileRelease::~ViewProfileRelease() {
@@ -349,6 +376,10 @@ void MainWindow::translateInputChanged(QString const& text) {
     if (!statusBar()->currentMessage().isEmpty())
         statusBar()->clearMessage();
 
+    // The dictionaries are not there yet; the constructor searches for the
+    // text once they are.
+    if (!constructed)
+        return;
     QString const word = text.trimmed();
     if (word.isEmpty()) {
         wordFinder.cancel();
@@ -424,18 +455,21 @@ void MainWindow::wordListSelectionChanged() {
 }
 
 void MainWindow::showTranslationFor(QString const& word) {
+    ArticleView* const view = currentView();
+    if (!view)
+        return;
     navPronounceAction->setEnabled(false);
     unsigned group = 0;
     int const index = groupList.currentIndex();
     if (index >= 0 && static_cast<size_t>(index) < runtimeGroups.size())
         group = runtimeGroups[index].id;
-    currentView()->showDefinition(word, group, QString());
+    view->showDefinition(word, group, QString());
     updatePronounceAvailability();
 }
 
 void MainWindow::translateInputFinished() {
     QString const word = ui.translateLine->text();
-    if (word.isEmpty())
+    if (word.isEmpty() || !constructed)
         return;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
         addNewTab();
@@ -642,7 +676,7 @@ void MainWindow::on_print_activated() {
     QPrinter& printer = getPrinter();
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Article"));
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted && currentView())
         currentView()->print(&printer);
 }
 
@@ -657,6 +691,8 @@ void MainWindow::printPreviewPaintRequested(QPrinter* target) {
     // The preview shows what has been painted when this returns, and the web
     // engine prints in the background.
     ArticleView* const view = currentView();
+    if (!view)
+        return;
     QEventLoop printed;
     connect(view, &ArticleView::printFinished, &printed, &QEventLoop::quit);
     view->print(target);
@@ -677,6 +713,8 @@ void MainWindow::on_pageSetup_activated() {
 
 void MainWindow::on_saveArticle_activated() {
     ArticleView* const view = currentView();
+    if (!view)
+        return;
     QFileDialog dialog(this, tr("Save Article As"), QString(), tr("Html files (*.html *.htm)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("html"));
@@ -885,7 +923,16 @@ void MainWindow::updateTrayIcon() {
 // Quit ends the event loop at once. The toolkit's quit() first asks every
 // window to close and gives up when one stays open, which the window itself
 // does while it closes to the tray (and the tray icon's own window may do).
+//
+// While the constructor runs, no event loop runs that Quit could end but the
+// load's own: the request is kept, the window hides, and runUntilQuit() ends
+// the program as soon as the constructor has returned.
 void MainWindow::quitApplication() {
+    if (!constructed) {
+        quitWhenConstructed = true;
+        hide();
+        return;
+    }
     QCoreApplication::exit(0);
 }
 
@@ -895,6 +942,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         hide();
     } else {
         event->accept();
+        // Closing the only window ends the program, also while it is made.
+        if (!constructed)
+            quitWhenConstructed = true;
     }
 }
 
