@@ -59,6 +59,13 @@ QByteArray readResource(QString const& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The platform's native interface as the object it is. Its class, a
+// QObject and nothing else, is declared only in the platform headers, which
+// the toolkit's public ones do not include.
+QObject* platformNativeObject() {
+    return reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+}
+
 QNetworkProxy::ProxyType proxyType(Config::ProxyServer const& server) {
     if (!server.enabled)
         return QNetworkProxy::NoProxy;
@@ -188,6 +195,14 @@ MainWindow::MainWindow(Config::Class& cfg_)
     updateTrayIcon();
     if (trayIcon)
         trayIcon->setToolTip(tr("Loading..."));
+    // A system tray can start or end while the program runs. On X11 the
+    // platform's native interface tells when, by a signal of its own; the
+    // File menu looks again whenever it opens.
+    if (QObject* const native = platformNativeObject();
+        native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this,
+                SLOT(systemTrayChanged()));
+    connect(ui.menuFile, &QMenu::aboutToShow, this, &MainWindow::systemTrayChanged);
 
     connect(navBackAction, &QAction::triggered, this, &MainWindow::backClicked);
     connect(navForwardAction, &QAction::triggered, this, &MainWindow::forwardClicked);
@@ -917,7 +932,7 @@ void MainWindow::updateTrayIcon() {
         delete trayIcon;
         trayIcon = nullptr;
     }
-    ui.actionCloseToTray->setVisible(livesInTray());
+    systemTrayChanged();
 }
 
 // Quit ends the event loop at once. The toolkit's quit() first asks every
@@ -934,6 +949,10 @@ void MainWindow::quitApplication() {
         return;
     }
     QCoreApplication::exit(0);
+}
+
+void MainWindow::systemTrayChanged() {
+    ui.actionCloseToTray->setVisible(livesInTray());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

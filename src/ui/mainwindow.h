@@ -74,6 +74,8 @@ protected:
 
 private slots:
     void quitApplication();
+    // A system tray has come or gone.
+    void systemTrayChanged();
     // Search pane and word list.
     void translateInputChanged(QString const& text);
     void translateInputFinished();
