@@ -1092,6 +1092,8 @@ void MainWindow::prepareNewReleaseChecks() {
 }
 
 void MainWindow::checkForNewRelease() {
+    if (!cfg.preferences.checkForNewReleases)
+        return;
     updateCheckReply.reset();
     QNetworkReply* const reply = articleNetworkManager.get(QNetworkRequest(Project::releaseEndpoint()));
     updateCheckReply.reset(reply);
@@ -1110,6 +1112,10 @@ void MainWindow::latestReleaseReplyReady() {
     updateCheckReply.reset();
 
     if (!release) {
+        // The user may have turned the checks off while this one was on
+        // its way.
+        if (!cfg.preferences.checkForNewReleases)
+            return;
         updateCheckTimer.start(releaseCheckRetry);
         std::printf("Failed to check program version, retry in two hours\n");
         std::fflush(stdout);
