@@ -733,7 +733,11 @@ void MainWindow::on_saveArticle_activated() {
     QFileDialog dialog(this, tr("Save Article As"), QString(), tr("Html files (*.html *.htm)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("html"));
-    dialog.selectFile(view->getTitle() + QStringLiteral(".html"));
+    // The page's title names the file, but it may hold what no file name
+    // can: the dialog would take a "/" for a folder.
+    QString name = view->getTitle();
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
+    dialog.selectFile(name + QStringLiteral(".html"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
         return;
     QString const fileName = dialog.selectedFiles().front();
