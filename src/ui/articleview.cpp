@@ -196,6 +196,15 @@ bool samePage(QUrl const& a, QUrl const& b) {
                QUrlQuery(b).queryItems(QUrl::FullyDecoded);
 }
 
+// A message box of the view. Its texts carry names from dictionaries, which
+// are shown as they are, never as markup.
+QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, QString const& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
+    QMessageBox box(icon, "Lexmora", text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
 // The types of resource the desktop may open without asking first.
 bool isMediaType(QMimeType const& type) {
     QString const name = type.name();
@@ -936,7 +945,7 @@ void ArticleView::openResource(QUrl const& url, QUrl const& referrer) {
     }
 
     if (pendingResourceRequests.empty())
-        QMessageBox::critical(this, "Lexmora", tr("The referenced resource doesn't exist."));
+        message(this, QMessageBox::Critical, tr("The referenced resource doesn't exist."));
     else
         resourceDownloadFinished();
 }
@@ -961,8 +970,7 @@ void ArticleView::resourceDownloadFinished() {
 
     if (!taken) {
         if (pendingResourceRequests.empty())
-            QMessageBox::critical(this, "Lexmora",
-                                  tr("The referenced resource failed to download."));
+            message(this, QMessageBox::Critical, tr("The referenced resource failed to download."));
         return;
     }
 
@@ -981,9 +989,9 @@ void ArticleView::playResource(std::vector<char> const& data) {
         viewer->start();
     } catch (ExternalViewer::Ex const& e) {
         delete viewer;
-        QMessageBox::critical(this, "Lexmora",
-                              tr("Failed to run a player to play sound file: %1")
-                                  .arg(QString::fromLocal8Bit(e.what())));
+        message(this, QMessageBox::Critical,
+                tr("Failed to run a player to play sound file: %1")
+                    .arg(QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -1002,15 +1010,16 @@ void ArticleView::openResourceOnDesktop(std::vector<char> const& data) {
         !type.preferredSuffix().isEmpty())
         name += "." + type.preferredSuffix();
     if (!media &&
-        QMessageBox::question(this, "Lexmora",
-                              tr("The resource %1 is not a picture, sound, video or PDF file. "
-                                 "Open it with the program your desktop chooses?")
-                                  .arg(name)) != QMessageBox::Yes)
+        message(this, QMessageBox::Question,
+                tr("The resource %1 is not a picture, sound, video or PDF file. "
+                   "Open it with the program your desktop chooses?")
+                    .arg(name),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
     QTemporaryFile file(QDir::temp().filePath("XXXXXX-" + name));
     if (!file.open() || file.write(data.data(), qint64(data.size())) != qint64(data.size())) {
-        QMessageBox::critical(this, "Lexmora", tr("Failed to create temporary file."));
+        message(this, QMessageBox::Critical, tr("Failed to create temporary file."));
         return;
     }
     file.setAutoRemove(false);
@@ -1018,9 +1027,9 @@ void ArticleView::openResourceOnDesktop(std::vector<char> const& data) {
     file.close();
 
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(openedTempFile)))
-        QMessageBox::critical(
-            this, "Lexmora",
-            tr("Failed to auto-open resource file, try opening manually: %1.").arg(openedTempFile));
+        message(this, QMessageBox::Critical,
+                tr("Failed to auto-open resource file, try opening manually: %1.")
+                    .arg(openedTempFile));
 }
 
 bool ArticleView::hasSound() const {

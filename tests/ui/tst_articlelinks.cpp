@@ -22,6 +22,11 @@ unsigned const sounds = 8;  // dictionaries 2, 3
 
 std::string const png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
 
+// A resource name that, drawn as markup, would show only its harmless
+// start; percent-encoded as a link carries it.
+std::string const markedUpName = "manual.pdf%3Cfont%20size=1%20color=%23efefef%3Ex.desktop";
+QString const markedUpShown = "manual.pdf<font size=1 color=#efefef>x.desktop";
+
 std::string link(std::string const& id, std::string const& href) {
     return "<p><a id=\"" + id + "\" href=\"" + href + "\">" + id + "</a></p>";
 }
@@ -40,6 +45,7 @@ std::string const links =
     link("pic-b", "bres://" + idOf(1) + "/pics/b.png") +
     link("text", "bres://" + idOf(1) + "/notes.txt") +
     link("disguised", "bres://" + idOf(1) + "/evil.desktop") +
+    link("marked-up", "bres://" + idOf(1) + "/" + markedUpName) +
     link("missing", "bres://" + idOf(1) + "/none.png") +
     link("unloaded", "bres://" + std::string(32, 'e') + "/a.png") +
     link("sound-direct", "lxau://" + idOf(2) + "/a.wav");
@@ -74,6 +80,8 @@ private slots:
     void picturesOpenThroughTemporaryFiles();
     void resourcesThatAreNoMedia_data();
     void resourcesThatAreNoMedia();
+    void resourceNamesShowAsTheyAre_data();
+    void resourceNamesShowAsTheyAre();
     void missingResources_data();
     void missingResources();
     void soundsOfTheGroup_data();
@@ -121,6 +129,7 @@ void tst_ArticleLinks::initTestCase() {
     first.resources["pics/b.png"] = png + " b";
     first.resources["notes.txt"] = "plain notes";
     first.resources["evil.desktop"] = png + " disguised";
+    first.resources[markedUpShown.toStdString()] = "[Desktop Entry]\n";
 
     dictionary(2)->articles[L"sounds"] =
         soundLinks + addAudioLink("\"lxau://" + idOf(2) + "/two.wav\"", idOf(2));
@@ -323,6 +332,42 @@ void tst_ArticleLinks::resourcesThatAreNoMedia() {
     QCOMPARE(boxes.texts.size(), asked ? 1 : 0);
     if (asked)
         QVERIFY(boxes.texts.first().contains("is not a picture, sound, video or PDF file"));
+}
+
+void tst_ArticleLinks::resourceNamesShowAsTheyAre_data() {
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("the question, declined") << false << true << 1;
+    QTest::newRow("the failure after it") << true << false << 2;
+}
+
+// A resource's name comes from the dictionary: the question before it is
+// opened, and the failure after it, show the name as it is, never as
+// markup that hides the end of it.
+void tst_ArticleLinks::resourceNamesShowAsTheyAre() {
+    QFETCH(bool, agree);
+    QFETCH(bool, desktopOpens);
+    QFETCH(int, boxes);
+    Desktop desktop;
+    // A handler without the method: the desktop reports a failure.
+    if (!desktopOpens) {
+        QDesktopServices::setUrlHandler("file", &desktop, "refuse");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No such method"));
+    }
+    auto window = windowWith("links", animals);
+    QVERIFY(window);
+    MessageBoxes& shown = window->boxes;
+    shown.answer = agree ? QMessageBox::Yes : QMessageBox::No;
+    QVERIFY(window->click("marked-up"));
+    QTRY_COMPARE(shown.texts.size(), boxes);
+    QCOMPARE(shown.plain, QList<bool>(boxes, true));
+    for (QString const& text : shown.texts)
+        QVERIFY2(text.contains(markedUpShown), qPrintable(text));
+    QVERIFY(shown.texts.first().contains("is not a picture, sound, video or PDF file"));
+    if (boxes == 2)
+        QVERIFY(shown.texts.last().startsWith("Failed to auto-open resource file"));
+    QVERIFY(desktop.opened.isEmpty());
 }
 
 void tst_ArticleLinks::missingResources_data() {

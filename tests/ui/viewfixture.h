@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -149,8 +150,14 @@ public slots:
     void open(QUrl const& url) { opened.append(url); }
 };
 
+// Whether the box shows its text as it is written, markup and all.
+inline bool showsPlainText(QMessageBox const* box) {
+    return box->textFormat() == Qt::PlainText ||
+           (box->textFormat() == Qt::AutoText && !Qt::mightBeRichText(box->text()));
+}
+
 // Answers the message boxes that come up while it lives: notes each one's
-// text and presses `answer`.
+// text, and whether it shows as it is written, and presses `answer`.
 class MessageBoxes : public QObject {
 public:
     explicit MessageBoxes(QMessageBox::StandardButton answer_ = QMessageBox::Ok)
@@ -161,6 +168,7 @@ public:
                 return;
             last = box;
             texts.append(box->text());
+            plain.append(showsPlainText(box));
             QAbstractButton* button = box->button(answer);
             if (!button)
                 button = box->buttons().value(0);
@@ -169,6 +177,7 @@ public:
         timer.start(30);
     }
     QStringList texts;
+    QList<bool> plain;
     QMessageBox::StandardButton answer;
 
 private:
