@@ -205,6 +205,26 @@ QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, QSt
     return QMessageBox::StandardButton(box.exec());
 }
 
+// The longest selection shown whole in a context-menu entry, in characters.
+constexpr qsizetype menuSelectionLength = 32;
+
+// Outside text as a menu entry shows it: every "&" doubled, so that none
+// marks the next letter as the entry's shortcut.
+QString menuText(QString text) {
+    return text.replace('&', "&&");
+}
+
+// A selection as its entries show it: on one line, and cut after
+// menuSelectionLength characters (never inside one).
+QString shownSelection(QString const& selection) {
+    QList<uint> const characters = selection.simplified().toUcs4();
+    if (characters.size() <= menuSelectionLength)
+        return selection.simplified();
+    return QString::fromUcs4(reinterpret_cast<char32_t const*>(characters.constData()),
+                             menuSelectionLength) +
+           "...";
+}
+
 // The types of resource the desktop may open without asking first.
 bool isMediaType(QMimeType const& type) {
     QString const name = type.name();
@@ -1223,26 +1243,32 @@ void ArticleView::showContextMenu(ContextMenuTarget const& target) {
     QAction* lookUpSelectionInGroupNewTab = nullptr;
     unsigned const pageGroup = getGroup(target.pageUrl);
     unsigned const comboGroup = groupComboBox ? groupComboBox->getCurrentGroup() : 0;
-    QString const& selection = target.selection;
+    // The selection is looked up without the blanks around it, as the
+    // search line and the popup look up theirs; a selection of blanks only
+    // is looked up nowhere, but can still be copied.
+    QString const selection = target.selection.trimmed();
+    QString const shown = menuText(shownSelection(selection));
     if (!selection.isEmpty()) {
-        lookUpSelection = menu.addAction(tr("&Look up \"%1\"").arg(selection));
+        lookUpSelection = menu.addAction(tr("&Look up \"%1\"").arg(shown));
         if (!isPopupView)
             lookUpSelectionNewTab = menu.addAction(QIcon(":/icons/addtab.png"),
-                                                   tr("Look up \"%1\" in &New Tab").arg(selection));
+                                                   tr("Look up \"%1\" in &New Tab").arg(shown));
         Instances::Group const* group = groupComboBox && comboGroup != pageGroup
                                             ? runtimeGroups.findGroup(comboGroup)
                                             : nullptr;
         if (group) {
             QIcon const icon = group->icon.isEmpty() ? QIcon() : QIcon(":/flags/" + group->icon);
+            QString const groupName = menuText(group->name);
             lookUpSelectionInGroup =
-                menu.addAction(icon, tr("Look up \"%1\" in %2").arg(selection, group->name));
+                menu.addAction(icon, tr("Look up \"%1\" in %2").arg(shown, groupName));
             if (!isPopupView)
                 lookUpSelectionInGroupNewTab = menu.addAction(
                     QIcon(":/icons/addtab.png"),
-                    tr("Look up \"%1\" in %2 in &New Tab").arg(selection, group->name));
+                    tr("Look up \"%1\" in %2 in &New Tab").arg(shown, groupName));
         }
-        menu.addAction(webView()->pageAction(QWebEnginePage::Copy));
     }
+    if (!target.selection.isEmpty())
+        menu.addAction(webView()->pageAction(QWebEnginePage::Copy));
 
     std::map<QAction*, QString> dictionaryEntries;
     constexpr qsizetype maxDictionaryEntries = 20;
@@ -1252,8 +1278,8 @@ void ArticleView::showContextMenu(ContextMenuTarget const& target) {
         std::string const id = articlesList[i].toStdString();
         for (auto d = allDictionaries.rbegin(); d != allDictionaries.rend(); ++d)
             if ((*d)->getId() == id) {
-                QAction* entry =
-                    menu.addAction((*d)->getIcon(), QString::fromStdString((*d)->getName()));
+                QAction* entry = menu.addAction((*d)->getIcon(),
+                                                menuText(QString::fromStdString((*d)->getName())));
                 dictionaryEntries[entry] = articlesList[i];
                 break;
             }
