@@ -61,9 +61,13 @@ QString const articlePrefix = "lxfrom-";
 
 // The view's own script in the main frame, in a script world of its own
 // that the page's scripts cannot reach:
-// - A click on a bword:// link goes to "bword:" + the percent-encoded word
-//   instead: the web engine would parse the word as a host name (lower
-//   case, punycode, nothing after a blank or a "#").
+// - The user's click on a link of the page tells the view which link it
+//   was, and the page does not move. Only a real click counts (the clicks
+//   that page scripts make are not "trusted"), a plain one with the left
+//   button, and only once the page's own handlers have not taken it. A
+//   bword:// link is told as "bword:" + the percent-encoded word: the web
+//   engine would parse the word as a host name (lower case, punycode,
+//   nothing after a blank or a "#").
 // - The link under the last context-menu click, read the same way, since
 //   the web engine reports no URL for a bword:// link it cannot parse.
 // - Each page of the history notes when the user activates another article.
@@ -85,22 +89,25 @@ char const mainFrameScript[] = R"JS(
     try { word = decodeURIComponent(word); } catch (e) {}
     return 'bword:' + encodeURIComponent(word);
   }
-  document.addEventListener('click', function (event) {
-    if (event.button !== 0)
+  var view = null;
+  window.addEventListener('click', function (event) {
+    if (!event.isTrusted || event.defaultPrevented || event.button !== 0 || event.ctrlKey ||
+        event.shiftKey || event.altKey || event.metaKey || !view)
       return;
     var link = linkOf(event.target);
-    var url = link && wordUrl(link);
-    if (!url)
+    if (!link)
+      return;
+    var url = wordUrl(link) || link.href;
+    if (/^javascript:/i.test(url))
       return;
     event.preventDefault();
-    window.location.href = url;
-  }, true);
+    view.linkClicked(url);
+  }, false);
   document.addEventListener('contextmenu', function (event) {
     var link = linkOf(event.target);
     window.lexmoraContextLink = link ? (wordUrl(link) || link.href) : '';
   }, true);
 
-  var view = null;
   new QWebChannel(qt.webChannelTransport, function (channel) {
     view = channel.objects.lexmoraView;
   });
@@ -284,33 +291,51 @@ class ArticleViewBridge : public QObject {
     Q_OBJECT
 
 public:
-    explicit ArticleViewBridge(std::function<void(QString const&)> activated_, QObject* parent)
+    ArticleViewBridge(std::function<void(QString const&)> activated_,
+                      std::function<void(QUrl const&)> clicked_, QObject* parent)
         : QObject(parent)
-        , activated(std::move(activated_)) {}
+        , activated(std::move(activated_))
+        , clicked(std::move(clicked_)) {}
 
 public slots:
     void articleActivated(QString const& id) { activated(id); }
+    // The user clicked the link to `url`.
+    void linkClicked(QString const& url) { clicked(QUrl(url)); }
 
 private:
     std::function<void(QString const&)> activated;
+    std::function<void(QUrl const&)> clicked;
 };
 
 // The view's web page. It follows no link itself: a link the user clicked
-// goes to the view, and so does a page script's attempt to move the page,
-// but only right after a real click or key press in the view; without one
-// it is dropped. Loads that the view starts, history steps, reloads and
-// what the frames of a page load for themselves go ahead.
+// goes to the view. Loads that the view starts, history steps, reloads and
+// what the frames of a page load for themselves go ahead; every other move
+// of the page is dropped.
+//
+// The web engine reports the moves that a page script makes (setting
+// location, clicking a link of its own) as link clicks too, and tells
+// nothing of the input that caused them. So the user's clicks on the links
+// of the page reach the view from its own script (mainFrameScript) and no
+// move of the main frame is followed. The frames of web sites, where that
+// script does not run, move for a link click only when it goes where the
+// link under the pointer leads, right after the user clicked in the view,
+// and that click has not been used for another: a script that moves a
+// frame after a key, or after a click on anything but that link, is never
+// followed.
 class ArticleWebPage : public QWebEnginePage {
 public:
     ArticleWebPage(QWebEngineProfile* profile, QObject* parent,
                    std::function<void(QUrl const&)> linkClicked_)
         : QWebEnginePage(profile, parent)
-        , linkClicked(std::move(linkClicked_)) {}
+        , linkClicked(std::move(linkClicked_)) {
+        connect(this, &QWebEnginePage::linkHovered, this,
+                [this](QString const& url) { hoveredLink = QUrl(url); });
+    }
 
-    // A key or button was pressed in the view.
-    void noteUserInput() {
-        sinceUserInput.start();
-        userInputUnused = true;
+    // The user clicked in the view with the left button.
+    void noteClick() {
+        sinceClick.start();
+        clickUnused = true;
     }
 
     // The view's own script moves the page next.
@@ -353,8 +378,8 @@ protected:
             if (turnedDown.size() > 16)
                 turnedDown.erase(turnedDown.begin());
         }
-        if (userInputUnused && sinceUserInput.isValid() && sinceUserInput.elapsed() < userInputMs) {
-            userInputUnused = false;
+        if (!isMainFrame && isUsersLinkClick(url, type)) {
+            clickUnused = false;
             linkClicked(url);
         } else
             std::printf("ignored a move of the page without input: %s\n",
@@ -363,9 +388,18 @@ protected:
     }
 
 private:
+    bool isUsersLinkClick(QUrl const& url, NavigationType type) const {
+        return type == NavigationTypeLinkClicked && clickUnused && sinceClick.isValid() &&
+               sinceClick.elapsed() < userInputMs && !hoveredLink.isEmpty() &&
+               hoveredLink.toString(QUrl::FullyEncoded) == url.toString(QUrl::FullyEncoded);
+    }
+
     std::function<void(QUrl const&)> linkClicked;
-    QElapsedTimer sinceUserInput;
-    bool userInputUnused = false;
+    QElapsedTimer sinceClick;
+    bool clickUnused = false;
+    // The link under the pointer, as the web engine reports it; empty when
+    // there is none.
+    QUrl hoveredLink;
     bool ownNavigationExpected = false;
     bool lastNavigationNew = true;
     std::vector<QUrl> turnedDown;
@@ -482,7 +516,7 @@ void ArticleView::createPage() {
                                     if (articlesList.contains(id.mid(articlePrefix.size())))
                                         currentArticle = id;
                                 },
-                                channel));
+                                [this](QUrl const& url) { linkClicked(url); }, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     ui->definition->setPage(page);
     if (glStandIn) {
@@ -806,12 +840,11 @@ void ArticleView::watchWidget(QObject* object) {
         object->installEventFilter(this);
 }
 
-void ArticleView::noteUserInput(QEvent* event) {
-    QEvent::Type const type = event->type();
-    if (event->spontaneous() && (type == QEvent::MouseButtonPress ||
-                                 type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) &&
-        page)
-        page->noteUserInput();
+void ArticleView::noteClick(QEvent* event) {
+    // A link opens as the button goes up.
+    if (event->spontaneous() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && page)
+        page->noteClick();
 }
 
 bool ArticleView::eventFilter(QObject* watched, QEvent* event) {
@@ -824,7 +857,7 @@ bool ArticleView::eventFilter(QObject* watched, QEvent* event) {
     if (!ofWebView)
         return QFrame::eventFilter(watched, event);
 
-    noteUserInput(event);
+    noteClick(event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool const modified =

@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace ViewTest;
 
@@ -55,6 +58,42 @@ std::string const soundLinks =
     link("nowhere", "lxau://search/c.wav") + link("late-nothing", "lxau://search/d.wav") +
     link("all", "lxau://search/e.wav");
 
+// A web site on 127.0.0.1 whose one page, shown in a frame as web-site
+// articles are, holds a link at its top and below it a text whose page
+// script moves the frame at the Down key.
+class FramedSite : public QObject {
+public:
+    FramedSite() {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    QByteArray const body =
+                        "<html><body style=\"margin: 0\">"
+                        "<a id=\"link\" href=\"http://127.0.0.1:9/from-frame\""
+                        " style=\"display: block; height: 40px\">from the frame</a>"
+                        "<p id=\"text\" style=\"margin: 0; height: 40px\">frame text</p>"
+                        "<script>document.addEventListener('keydown', function (event) {"
+                        " if (event.key === 'ArrowDown')"
+                        "  location.href = 'http://127.0.0.1:9/frame-after-key'; });</script>"
+                        "</body></html>";
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string url() const {
+        return QString("http://127.0.0.1:%1/").arg(server.serverPort()).toStdString();
+    }
+
+private:
+    QTcpServer server;
+};
+
 // The temporary files whose names end in "-" + name.
 QStringList temporaryFiles(QString const& name) {
     return QDir::temp().entryList({"??????"
@@ -77,6 +116,10 @@ private slots:
     void webAndMailLinks_data();
     void webAndMailLinks();
     void pageScriptsCannotMoveThePage();
+    void pageScriptsAreNotFollowedAfterInput_data();
+    void pageScriptsAreNotFollowedAfterInput();
+    void framesFollowTheUsersClicksOnly_data();
+    void framesFollowTheUsersClicksOnly();
     void picturesOpenThroughTemporaryFiles();
     void resourcesThatAreNoMedia_data();
     void resourcesThatAreNoMedia();
@@ -96,6 +139,7 @@ private slots:
 private:
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TestSupport::StubPlayer> player;
+    FramedSite site;
     PageDictionary* dictionary(int n) {
         return static_cast<PageDictionary*>(engine->dictionary(n).get());
     }
@@ -125,6 +169,27 @@ void tst_ArticleLinks::initTestCase() {
         "setTimeout(function () { location.href = 'bword:auto'; }, 300);"
         "setTimeout(function () { location.href = 'lxlookup://localhost/?word=x&group=3'; }, 500);"
         "</script>";
+    // Scripts that move the page right after the user's input, to elsewhere
+    // or through a link of their own.
+    first.articles[L"lure"] =
+        "<p id=\"text\">Some text to click on.</p>"
+        "<p><a id=\"real\" href=\"http://127.0.0.1:9/real\">real</a></p>"
+        "<p><a id=\"bword\" href=\"bword://lured\">lured</a></p>"
+        "<script>"
+        "document.addEventListener('keydown', function (event) {"
+        "  if (event.key === 'ArrowDown') location.href = 'http://127.0.0.1:9/after-key';"
+        "  if (event.key === 'End') document.getElementById('real').click();"
+        "  if (event.key === 'Home')"
+        "    document.getElementById('bword').dispatchEvent("
+        "        new MouseEvent('click', {bubbles: true, cancelable: true}));"
+        "});"
+        "document.getElementById('text').addEventListener('click', function () {"
+        "  location.href = 'http://127.0.0.1:9/after-click';"
+        "});"
+        "</script>";
+    first.articles[L"framed"] =
+        "<iframe id=\"lxexpandframe-site\" src=\"" + site.url() +
+        "\" style=\"display: block; width: 400px; height: 100px; border: 0\"></iframe>";
     first.resources["pics/a.png"] = png + " a";
     first.resources["pics/b.png"] = png + " b";
     first.resources["notes.txt"] = "plain notes";
@@ -264,6 +329,107 @@ void tst_ArticleLinks::pageScriptsCannotMoveThePage() {
     QVERIFY(desktop.opened.isEmpty());
     QVERIFY(loaded.isEmpty());
     QCOMPARE(window->word(), "auto");
+}
+
+void tst_ArticleLinks::pageScriptsAreNotFollowedAfterInput_data() {
+    QTest::addColumn<QString>("input"); // "key:" or "click:" and a key or an element
+    QTest::addColumn<QString>("ignored"); // the move that is dropped, or empty
+    QTest::addColumn<QString>("opened");  // what the desktop opens, or empty
+    QTest::newRow("a scroll key") << "key:Down" << "http://127.0.0.1:9/after-key" << "";
+    QTest::newRow("a click on text") << "click:text" << "http://127.0.0.1:9/after-click" << "";
+    QTest::newRow("a key, and the script clicks a link")
+        << "key:End" << "http://127.0.0.1:9/real" << "";
+    QTest::newRow("a key, and the script clicks a word link")
+        << "key:Home" << "bword://lured" << "";
+    QTest::newRow("the user clicks the link") << "click:real" << "" << "http://127.0.0.1:9/real";
+}
+
+// Only a link the user clicks is followed; a page script that moves the
+// page just after a key or a click elsewhere is not.
+void tst_ArticleLinks::pageScriptsAreNotFollowedAfterInput() {
+    QFETCH(QString, input);
+    QFETCH(QString, ignored);
+    QFETCH(QString, opened);
+    Desktop desktop;
+    auto window = windowWith("lure", animals);
+    QVERIFY(window);
+    QSignalSpy loaded(window->view, &ArticleView::pageLoaded);
+    QString const what = input.section(':', 1);
+    bool decided = false;
+    QByteArray printed;
+    {
+        TestSupport::OutputCapture output(stdout);
+        bool const given = input.startsWith("key:")
+                               ? TestSupport::xdotool({"key", what})
+                               : window->click(what);
+        QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
+        decided = given && QTest::qWaitFor(
+                               [&] {
+                                   printed = output.textSoFar();
+                                   return ignored.isEmpty() ? !desktop.opened.isEmpty()
+                                                            : printed.contains(line);
+                               },
+                               10000);
+    }
+    QVERIFY2(decided, printed.constData());
+    QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    QVERIFY(loaded.isEmpty());
+    QCOMPARE(window->word(), "lure");
+}
+
+void tst_ArticleLinks::framesFollowTheUsersClicksOnly_data() {
+    QTest::addColumn<int>("y");           // of the click in the frame
+    QTest::addColumn<QString>("key");     // pressed after it, or empty
+    QTest::addColumn<QString>("ignored"); // the move that is dropped, or empty
+    QTest::addColumn<QString>("opened");  // what the desktop opens, or empty
+    QTest::newRow("the frame's link") << 20 << "" << "" << "http://127.0.0.1:9/from-frame";
+    QTest::newRow("a click on the frame's text, then a key the frame's script takes")
+        << 60 << "Down" << "http://127.0.0.1:9/frame-after-key" << "";
+}
+
+// A web site's frame has no script of the view: its links are followed
+// when the user clicks them, its own moves are not.
+void tst_ArticleLinks::framesFollowTheUsersClicksOnly() {
+    QFETCH(int, y);
+    QFETCH(QString, key);
+    QFETCH(QString, ignored);
+    QFETCH(QString, opened);
+    Desktop desktop;
+    auto window = windowWith("framed", animals);
+    QVERIFY(window);
+    QString const frame = "document.getElementById('lxexpandframe-site')";
+    // The site's page has loaded in the frame.
+    QTRY_VERIFY(window->evaluate(frame + ".contentWindow.length === 0").toBool());
+    QVariantList const box =
+        window->evaluate("(function () { var r = " + frame +
+                         ".getBoundingClientRect(); return [r.left, r.top]; })()")
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QPoint const at = window->webView()->mapToGlobal(QPoint(box[0].toInt() + 20, box[1].toInt() + y));
+
+    bool decided = false;
+    QByteArray printed;
+    {
+        TestSupport::OutputCapture output(stdout);
+        // As a hand does: onto the spot first, then the click.
+        bool given = TestSupport::xdotool({"mousemove", QString::number(at.x() - 5),
+                                           QString::number(at.y()), "sleep", "0.3", "mousemove",
+                                           QString::number(at.x()), QString::number(at.y()),
+                                           "sleep", "0.3", "click", "1"});
+        if (!key.isEmpty())
+            given = given && TestSupport::xdotool({"key", key});
+        QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
+        decided = given && QTest::qWaitFor(
+                               [&] {
+                                   printed = output.textSoFar();
+                                   return ignored.isEmpty() ? !desktop.opened.isEmpty()
+                                                            : printed.contains(line);
+                               },
+                               10000);
+    }
+    QVERIFY2(decided, printed.constData());
+    QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    QCOMPARE(window->word(), "framed");
 }
 
 void tst_ArticleLinks::picturesOpenThroughTemporaryFiles() {
