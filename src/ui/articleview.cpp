@@ -1062,12 +1062,11 @@ void ArticleView::openResourceOnDesktop(std::vector<char> const& data) {
     if (media && !type.suffixes().contains(QFileInfo(name).suffix(), Qt::CaseInsensitive) &&
         !type.preferredSuffix().isEmpty())
         name += "." + type.preferredSuffix();
-    if (!media &&
-        message(this, QMessageBox::Question,
-                tr("The resource %1 is not a picture, sound, video or PDF file. "
-                   "Open it with the program your desktop chooses?")
-                    .arg(name),
-                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!media && message(this, QMessageBox::Question,
+                          tr("The resource %1 is not a picture, sound, video or PDF file. "
+                             "Open it with the program your desktop chooses?")
+                              .arg(name),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
     QTemporaryFile file(QDir::temp().filePath("XXXXXX-" + name));
@@ -1080,9 +1079,9 @@ void ArticleView::openResourceOnDesktop(std::vector<char> const& data) {
     file.close();
 
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(openedTempFile)))
-        message(this, QMessageBox::Critical,
-                tr("Failed to auto-open resource file, try opening manually: %1.")
-                    .arg(openedTempFile));
+        message(
+            this, QMessageBox::Critical,
+            tr("Failed to auto-open resource file, try opening manually: %1.").arg(openedTempFile));
 }
 
 bool ArticleView::hasSound() const {
@@ -1295,9 +1294,9 @@ void ArticleView::showContextMenu(ContextMenuTarget const& target) {
             lookUpSelectionInGroup =
                 menu.addAction(icon, tr("Look up \"%1\" in %2").arg(shown, groupName));
             if (!isPopupView)
-                lookUpSelectionInGroupNewTab = menu.addAction(
-                    QIcon(":/icons/addtab.png"),
-                    tr("Look up \"%1\" in %2 in &New Tab").arg(shown, groupName));
+                lookUpSelectionInGroupNewTab =
+                    menu.addAction(QIcon(":/icons/addtab.png"),
+                                   tr("Look up \"%1\" in %2 in &New Tab").arg(shown, groupName));
         }
     }
     if (!target.selection.isEmpty())

@@ -200,8 +200,7 @@ MainWindow::MainWindow(Config::Class& cfg_)
     // File menu looks again whenever it opens.
     if (QObject* const native = platformNativeObject();
         native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
-        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this,
-                SLOT(systemTrayChanged()));
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(systemTrayChanged()));
     connect(ui.menuFile, &QMenu::aboutToShow, this, &MainWindow::systemTrayChanged);
 
     connect(navBackAction, &QAction::triggered, this, &MainWindow::backClicked);

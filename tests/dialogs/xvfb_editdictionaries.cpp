@@ -263,8 +263,8 @@ void tst_XvfbEditDictionaries::enterInTheMorphologyFolderKeepsTheEditorOpen() {
     auto editor = openEditor();
     QTRY_VERIFY(editor->isActiveWindow());
     auto* sourcesTabs = child<QTabWidget>(editor.get(), "tabWidget");
-    QVERIFY(clickTab(sourcesTabs,
-                     sourcesTabs->indexOf(child<QWidget>(editor.get(), "morphologyTab"))));
+    QVERIFY(
+        clickTab(sourcesTabs, sourcesTabs->indexOf(child<QWidget>(editor.get(), "morphologyTab"))));
     auto* path = child<QLineEdit>(editor.get(), "hunspellPath");
     QTRY_VERIFY(path->isVisible());
     QCOMPARE(path->text(), folder.path());

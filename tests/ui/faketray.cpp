@@ -48,8 +48,7 @@ FakeSystemTray::FakeSystemTray(Icons icons) {
         manager.xclient.data.l[2] = long(window);
         XSendEvent(x, root, False, StructureNotifyMask, &manager);
         notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(x), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated,
-                         [this] { handleEvents(); });
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { handleEvents(); });
     }
     XSync(x, False);
     if (notifier)

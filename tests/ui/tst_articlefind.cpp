@@ -429,10 +429,16 @@ void tst_ArticleFind::selectionsAndNamesInTheMenu_data() {
     // and dictionaries, instead of marking the next letter.
     QTest::newRow("an ampersand in the selection and a dictionary's name")
         << spices << "amp" << animals
-        << QStringList{"&Look up \"Q&&A\"", "Look up \"Q&&A\" in &New Tab",
-                       "Look up \"Q&&A\" in Animals", "Look up \"Q&&A\" in Animals in &New Tab",
-                       copy, "-", "Dictionary 1", "Salt && Pepper"}
-        << "&Look up \"Q&&A\"" << "Q&A" << spices;
+        << QStringList{"&Look up \"Q&&A\"",
+                       "Look up \"Q&&A\" in &New Tab",
+                       "Look up \"Q&&A\" in Animals",
+                       "Look up \"Q&&A\" in Animals in &New Tab",
+                       copy,
+                       "-",
+                       "Dictionary 1",
+                       "Salt && Pepper"}
+        << "&Look up \"Q&&A\""
+        << "Q&A" << spices;
     // Blanks around the selection are no part of it.
     QTest::newRow("blanks around the selection, an ampersand in the group's name")
         << animals << "padded" << spices
@@ -440,9 +446,11 @@ void tst_ArticleFind::selectionsAndNamesInTheMenu_data() {
                        "Look up \"kitten\" in Herbs && Spices",
                        "Look up \"kitten\" in Herbs && Spices in &New Tab", copy} +
                three
-        << "Look up \"kitten\" in Herbs && Spices" << "kitten" << spices;
+        << "Look up \"kitten\" in Herbs && Spices"
+        << "kitten" << spices;
     QTest::newRow("blanks only") << animals << "blanks" << animals << QStringList{copy} + three
-                                 << "" << "" << 0u;
+                                 << ""
+                                 << "" << 0u;
     // The entry shows the start of a long selection; the whole is looked up.
     QString const start = "\"" + longSelection.left(32) + "...\"";
     QTest::newRow("a long selection")

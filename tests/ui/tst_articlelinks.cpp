@@ -332,16 +332,24 @@ void tst_ArticleLinks::pageScriptsCannotMoveThePage() {
 }
 
 void tst_ArticleLinks::pageScriptsAreNotFollowedAfterInput_data() {
-    QTest::addColumn<QString>("input"); // "key:" or "click:" and a key or an element
+    QTest::addColumn<QString>("input");   // "key:" or "click:" and a key or an element
     QTest::addColumn<QString>("ignored"); // the move that is dropped, or empty
     QTest::addColumn<QString>("opened");  // what the desktop opens, or empty
-    QTest::newRow("a scroll key") << "key:Down" << "http://127.0.0.1:9/after-key" << "";
-    QTest::newRow("a click on text") << "click:text" << "http://127.0.0.1:9/after-click" << "";
-    QTest::newRow("a key, and the script clicks a link")
-        << "key:End" << "http://127.0.0.1:9/real" << "";
-    QTest::newRow("a key, and the script clicks a word link")
-        << "key:Home" << "bword://lured" << "";
-    QTest::newRow("the user clicks the link") << "click:real" << "" << "http://127.0.0.1:9/real";
+    QTest::newRow("a scroll key") << "key:Down"
+                                  << "http://127.0.0.1:9/after-key"
+                                  << "";
+    QTest::newRow("a click on text") << "click:text"
+                                     << "http://127.0.0.1:9/after-click"
+                                     << "";
+    QTest::newRow("a key, and the script clicks a link") << "key:End"
+                                                         << "http://127.0.0.1:9/real"
+                                                         << "";
+    QTest::newRow("a key, and the script clicks a word link") << "key:Home"
+                                                              << "bword://lured"
+                                                              << "";
+    QTest::newRow("the user clicks the link") << "click:real"
+                                              << ""
+                                              << "http://127.0.0.1:9/real";
 }
 
 // Only a link the user clicks is followed; a page script that moves the
@@ -359,9 +367,8 @@ void tst_ArticleLinks::pageScriptsAreNotFollowedAfterInput() {
     QByteArray printed;
     {
         TestSupport::OutputCapture output(stdout);
-        bool const given = input.startsWith("key:")
-                               ? TestSupport::xdotool({"key", what})
-                               : window->click(what);
+        bool const given =
+            input.startsWith("key:") ? TestSupport::xdotool({"key", what}) : window->click(what);
         QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
         decided = given && QTest::qWaitFor(
                                [&] {
@@ -382,9 +389,13 @@ void tst_ArticleLinks::framesFollowTheUsersClicksOnly_data() {
     QTest::addColumn<QString>("key");     // pressed after it, or empty
     QTest::addColumn<QString>("ignored"); // the move that is dropped, or empty
     QTest::addColumn<QString>("opened");  // what the desktop opens, or empty
-    QTest::newRow("the frame's link") << 20 << "" << "" << "http://127.0.0.1:9/from-frame";
+    QTest::newRow("the frame's link") << 20 << ""
+                                      << ""
+                                      << "http://127.0.0.1:9/from-frame";
     QTest::newRow("a click on the frame's text, then a key the frame's script takes")
-        << 60 << "Down" << "http://127.0.0.1:9/frame-after-key" << "";
+        << 60 << "Down"
+        << "http://127.0.0.1:9/frame-after-key"
+        << "";
 }
 
 // A web site's frame has no script of the view: its links are followed
@@ -401,21 +412,23 @@ void tst_ArticleLinks::framesFollowTheUsersClicksOnly() {
     // The site's page has loaded in the frame.
     QTRY_VERIFY(window->evaluate(frame + ".contentWindow.length === 0").toBool());
     QVariantList const box =
-        window->evaluate("(function () { var r = " + frame +
-                         ".getBoundingClientRect(); return [r.left, r.top]; })()")
+        window
+            ->evaluate("(function () { var r = " + frame +
+                       ".getBoundingClientRect(); return [r.left, r.top]; })()")
             .toList();
     QCOMPARE(box.size(), 2);
-    QPoint const at = window->webView()->mapToGlobal(QPoint(box[0].toInt() + 20, box[1].toInt() + y));
+    QPoint const at =
+        window->webView()->mapToGlobal(QPoint(box[0].toInt() + 20, box[1].toInt() + y));
 
     bool decided = false;
     QByteArray printed;
     {
         TestSupport::OutputCapture output(stdout);
         // As a hand does: onto the spot first, then the click.
-        bool given = TestSupport::xdotool({"mousemove", QString::number(at.x() - 5),
-                                           QString::number(at.y()), "sleep", "0.3", "mousemove",
-                                           QString::number(at.x()), QString::number(at.y()),
-                                           "sleep", "0.3", "click", "1"});
+        bool given =
+            TestSupport::xdotool({"mousemove", QString::number(at.x() - 5), QString::number(at.y()),
+                                  "sleep", "0.3", "mousemove", QString::number(at.x()),
+                                  QString::number(at.y()), "sleep", "0.3", "click", "1"});
         if (!key.isEmpty())
             given = given && TestSupport::xdotool({"key", key});
         QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();

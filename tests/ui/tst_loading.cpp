@@ -51,8 +51,7 @@ bool clickTrayIcon(int button) {
     QWidget* const icon = trayIconWindow();
     QPoint const centre = icon->mapToGlobal(icon->rect().center());
     return TestSupport::xdotool({"mousemove", QString::number(centre.x()),
-                                 QString::number(centre.y()), "click",
-                                 QString::number(button)});
+                                 QString::number(centre.y()), "click", QString::number(button)});
 }
 
 // Calls `act` with the window being made, from inside the load of its
@@ -165,8 +164,8 @@ void tst_Loading::keysWaitUntilTheWindowIsMade() {
                     typeText(id, "s") &&
                     QTest::qWaitFor([line] { return line->text() == "hous"; }, patience);
             QTest::qWait(300); // painted
-            typed = typed &&
-                    TestSupport::screenshot(id, QDir::temp().filePath("lexmora-loading.png"));
+            typed =
+                typed && TestSupport::screenshot(id, QDir::temp().filePath("lexmora-loading.png"));
         },
         ran);
     Window w(trayWindow());
@@ -178,8 +177,8 @@ void tst_Loading::keysWaitUntilTheWindowIsMade() {
     QCOMPARE(printed.count("Load done\n"), 1);
     QCOMPARE(w.tabs()->count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(w.view()->getTitle(), QString("Welcome!"), patience);
-    QTRY_COMPARE_WITH_TIMEOUT(w.words(), (QStringList{"house", "housing", "houseboat", "household"}),
-                              patience);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        w.words(), (QStringList{"house", "housing", "houseboat", "household"}), patience);
     QVERIFY(w.window->isVisible());
     QVERIFY(TestSupport::screenshot(w.id(), QDir::temp().filePath("lexmora-after-load.png")));
 
@@ -216,8 +215,8 @@ void tst_Loading::quitWhileLoadingEndsTheProgramAfterTheLoad() {
                 QAction* const quit = menu->actions().last();
                 if (quit->text() != "&Quit")
                     return;
-                chosen = TestSupport::clickAt(
-                    menu->mapToGlobal(menu->actionGeometry(quit).center()));
+                chosen =
+                    TestSupport::clickAt(menu->mapToGlobal(menu->actionGeometry(quit).center()));
             } else if (!shownThroughTheTray(window)) {
                 return;
             } else if (how == "ctrl+q") {

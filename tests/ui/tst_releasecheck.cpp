@@ -7,9 +7,9 @@
 #include "support/outputcapture.h"
 #include "windowfixture.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QNetworkReply>

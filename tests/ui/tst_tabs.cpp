@@ -271,10 +271,16 @@ void tst_Tabs::proposedNameHoldsNoSlashOrNul_data() {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("title"); // the page's script sets "x\0y/z"; empty for none
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("a slash") << "and/or" << "" << "and_or.html";
-    QTest::newRow("slashes only") << "//" << "" << "__.html";
+    QTest::newRow("a slash") << "and/or"
+                             << ""
+                             << "and_or.html";
+    QTest::newRow("slashes only") << "//"
+                                  << ""
+                                  << "__.html";
     // The web engine gives a NUL of the page's title as a blank.
-    QTest::newRow("a NUL and a slash from the page's script") << "house" << "x y/z" << "x y_z.html";
+    QTest::newRow("a NUL and a slash from the page's script") << "house"
+                                                              << "x y/z"
+                                                              << "x y_z.html";
 }
 
 // A page's title may hold what no file name can: the proposal, which the
@@ -285,8 +291,7 @@ void tst_Tabs::proposedNameHoldsNoSlashOrNul() {
     QFETCH(QString, proposed);
     show(word);
     if (!title.isEmpty()) {
-        webView(w->view())->page()->runJavaScript(
-            "document.title = 'x\\u0000y/z';");
+        webView(w->view())->page()->runJavaScript("document.title = 'x\\u0000y/z';");
         QTRY_COMPARE_WITH_TIMEOUT(w->view()->getTitle(), title, patience);
     }
     QString const path = saved.filePath(proposed);
