@@ -18,6 +18,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -232,6 +233,12 @@ private:
 // and manager, which outlive every view made from them.
 struct Engine {
     Engine() { cfg.preferences.audioPlaybackProgram = "mplayer"; }
+    // The views' web profile, a child of the manager, answers through it:
+    // it goes first, as the main window lets it, so that a late request of
+    // a page never reaches a manager that is half destroyed.
+    ~Engine() {
+        delete manager.findChild<QWebEngineProfile*>(QString(), Qt::FindDirectChildrenOnly);
+    }
 
     // Adds a dictionary numbered n (its id is idOf(n)).
     PageDictionary& add(int n, std::string const& name) {
