@@ -77,9 +77,18 @@ char const mainFrameScript[] = R"JS(
 (function () {
   function linkOf(node) {
     for (; node; node = node.parentNode)
-      if (node.nodeType === 1 && node.localName === 'a' && node.hasAttribute('href'))
+      if (node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') &&
+          node.hasAttribute('href'))
         return node;
     return null;
+  }
+  // Where a link leads, resolved against the page; an SVG link keeps its
+  // address in an object of its own.
+  function addressOf(link) {
+    if (typeof link.href === 'string')
+      return link.href;
+    try { return new URL(link.getAttribute('href'), document.baseURI).href; } catch (e) {}
+    return '';
   }
   function wordUrl(link) {
     var match = /^\s*bword:\/\/([^]*)$/i.exec(link.getAttribute('href'));
@@ -97,15 +106,15 @@ char const mainFrameScript[] = R"JS(
     var link = linkOf(event.target);
     if (!link)
       return;
-    var url = wordUrl(link) || link.href;
-    if (/^javascript:/i.test(url))
+    var url = wordUrl(link) || addressOf(link);
+    if (!url || /^javascript:/i.test(url))
       return;
     event.preventDefault();
     view.linkClicked(url);
   }, false);
   document.addEventListener('contextmenu', function (event) {
     var link = linkOf(event.target);
-    window.lexmoraContextLink = link ? (wordUrl(link) || link.href) : '';
+    window.lexmoraContextLink = link ? (wordUrl(link) || addressOf(link)) : '';
   }, true);
 
   new QWebChannel(qt.webChannelTransport, function (channel) {

@@ -51,7 +51,14 @@ std::string const links =
     link("marked-up", "bres://" + idOf(1) + "/" + markedUpName) +
     link("missing", "bres://" + idOf(1) + "/none.png") +
     link("unloaded", "bres://" + std::string(32, 'e') + "/a.png") +
-    link("sound-direct", "lxau://" + idOf(2) + "/a.wav");
+    link("sound-direct", "lxau://" + idOf(2) + "/a.wav") +
+    "<p><svg width=\"120\" height=\"30\"><a id=\"svg\" href=\"http://127.0.0.1:9/svg\">"
+    "<text x=\"0\" y=\"20\">an SVG link</text></a></svg></p>"
+    "<p><map name=\"areas\"><area shape=\"rect\" coords=\"0,0,120,30\""
+    " href=\"http://127.0.0.1:9/area\"></map><img id=\"area-image\" usemap=\"#areas\""
+    " width=\"120\" height=\"30\" src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/"
+    "svg' width='120' height='30'%3E%3Crect width='120' height='30' fill='%23cde'/%3E%3C/svg%3E\">"
+    "</p>";
 
 std::string const soundLinks =
     link("at-once", "lxau://search/a.wav") + link("late", "lxau://search/b.wav") +
@@ -291,6 +298,10 @@ void tst_ArticleLinks::webAndMailLinks_data() {
                          << "ftp://127.0.0.1:9/file";
     QTest::newRow("mailto") << "mailto"
                             << "mailto:someone@example.org";
+    QTest::newRow("an SVG link") << "svg"
+                                 << "http://127.0.0.1:9/svg";
+    QTest::newRow("an area of a picture") << "area-image"
+                                          << "http://127.0.0.1:9/area";
     QTest::newRow("file does nothing") << "file"
                                        << "";
     QTest::newRow("data does nothing") << "data"
