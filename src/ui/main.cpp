@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
 
     std::optional<MainWindow> window;
     window.emplace(cfg);
-    int const result = QCoreApplication::exec();
+    int const result = window->runUntilQuit();
 
     pidFile->remove();
     window.reset();
