@@ -120,7 +120,7 @@ WebSites makeDefaultWebSites() {
 FirstRunProbes systemProbes() {
     return {QStringLiteral("/usr/share/stardict/dic"), QStringLiteral("/usr/share/dictd"),
             QStringLiteral("/usr/share/WyabdcRealPeopleTTS"),
-            QStringLiteral("/usr/share/myspell/dicts")};
+            QStringLiteral("/usr/share/myspell/dicts"), QStringLiteral("/usr/share/hunspell")};
 }
 
 } // namespace Details

@@ -21,11 +21,15 @@ struct FirstRunProbes {
     QString stardictDir; // a recursive dictionary folder
     QString dictdDir;    // a recursive dictionary folder
     QString soundDir;    // a sound folder named "WyabdcRealPeopleTTS"
-    QString myspellDir;  // the Hunspell folder, unless the morphology folder exists
+    // The Hunspell folder: the first of the two that exists, unless the
+    // morphology folder does.
+    QString myspellDir;
+    QString hunspellDir;
 };
 
 // The probes of a real run: "/usr/share/stardict/dic", "/usr/share/dictd",
-// "/usr/share/WyabdcRealPeopleTTS" and "/usr/share/myspell/dicts".
+// "/usr/share/WyabdcRealPeopleTTS", then "/usr/share/myspell/dicts" and
+// "/usr/share/hunspell", where Debian's Hunspell packages put their files.
 FirstRunProbes systemProbes();
 
 // load() with the given probes and program data folder (which holds the

@@ -568,6 +568,8 @@ Class firstRunRecord(Details::FirstRunProbes const& probes, QString const& progr
         c.sounddirs.push_back({probes.soundDir, QStringLiteral("WyabdcRealPeopleTTS")});
     if (isFolder(probes.myspellDir))
         c.hunspell.dictionariesPath = probes.myspellDir;
+    else if (isFolder(probes.hunspellDir))
+        c.hunspell.dictionariesPath = probes.hunspellDir;
     QString const morphology = programDataDir + QStringLiteral("/content/morphology");
     if (isFolder(morphology))
         c.hunspell.dictionariesPath = morphology;

@@ -159,7 +159,8 @@ QByteArray inPreferences(QByteArray const& body) {
 }
 
 Config::Details::FirstRunProbes probesBelow(QString const& root) {
-    return {root + "/stardict", root + "/dictd", root + "/tts", root + "/myspell"};
+    return {root + "/stardict", root + "/dictd", root + "/tts", root + "/myspell",
+            root + "/hunspell"};
 }
 
 } // namespace
@@ -185,6 +186,7 @@ private slots:
     void firstRunTakesTheProbedFolders_data();
     void firstRunTakesTheProbedFolders();
     void firstRunOnThisSystemFindsItsDictionaryFolders();
+    void firstRunOnThisSystemFindsDebiansHunspellFolder();
     void presetIsReadWithProgramDirAndNothingSaved();
     void presetFolderFailsTheRead();
     void programDirPlaceholderStaysInOrdinaryFile();
@@ -479,20 +481,35 @@ void tst_Load::firstRunTakesTheProbedFolders_data() {
     QTest::addColumn<QString>("sounddirs");
     QTest::addColumn<QString>("hunspell");
 
-    QTest::newRow("all") << QStringList{"stardict", "dictd", "tts", "myspell",
-                                        "program/content/morphology"}
+    QTest::newRow("all") << QStringList{"stardict", "dictd",    "tts",
+                                        "myspell",  "hunspell", "program/content/morphology"}
                          << "S/stardict|1;S/dictd|1"
                          << "S/tts|WyabdcRealPeopleTTS"
                          << "S/program/content/morphology:";
     QTest::newRow("dictd and myspell") << QStringList{"dictd", "myspell"} << "S/dictd|1"
                                        << ""
                                        << "S/myspell:";
+    QTest::newRow("hunspell alone") << QStringList{"hunspell"} << ""
+                                    << ""
+                                    << "S/hunspell:";
+    QTest::newRow("myspell before hunspell") << QStringList{"hunspell", "myspell"} << ""
+                                             << ""
+                                             << "S/myspell:";
+    QTest::newRow("myspell a file, hunspell a folder")
+        << QStringList{"myspell=file", "hunspell"} << ""
+        << ""
+        << "S/hunspell:";
+    QTest::newRow("morphology over hunspell")
+        << QStringList{"hunspell", "program/content/morphology"} << ""
+        << ""
+        << "S/program/content/morphology:";
     QTest::newRow("none") << QStringList{} << ""
                           << ""
                           << ":";
-    QTest::newRow("files are no folders") << QStringList{"stardict=file", "myspell=file"} << ""
-                                          << ""
-                                          << ":";
+    QTest::newRow("files are no folders")
+        << QStringList{"stardict=file", "myspell=file", "hunspell=file"} << ""
+        << ""
+        << ":";
 }
 
 void tst_Load::firstRunTakesTheProbedFolders() {
@@ -525,6 +542,20 @@ void tst_Load::firstRunOnThisSystemFindsItsDictionaryFolders() {
     Config::Class const c = Config::load();
     QCOMPARE(describe(c, "paths"), QString("/usr/share/stardict/dic|1;/usr/share/dictd|1"));
     QVERIFY(QFileInfo(configFile()).isFile());
+}
+
+void tst_Load::firstRunOnThisSystemFindsDebiansHunspellFolder() {
+    if (!QFileInfo("/usr/share/hunspell").isDir())
+        QSKIP("Needs a Hunspell dictionary installed in /usr/share/hunspell (Debian's "
+              "hunspell-en-us, say)");
+    if (QFileInfo("/usr/share/myspell/dicts").isDir())
+        QSKIP("/usr/share/myspell/dicts exists and is taken first");
+    QString const program = Config::getProgramDataDir();
+    if (QFileInfo::exists(program + "/content/defconfig") ||
+        QFileInfo::exists(program + "/content/morphology"))
+        QSKIP("A preset or a morphology folder lies beside the test program");
+
+    QCOMPARE(Config::load().hunspell.dictionariesPath, QString("/usr/share/hunspell"));
 }
 
 void tst_Load::presetIsReadWithProgramDirAndNothingSaved() {
