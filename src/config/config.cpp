@@ -45,8 +45,8 @@ QDir Details::getHomeDir() {
     return dir;
 }
 
-QString Details::getConfigFileName() {
-    return getHomeDir().absoluteFilePath(QStringLiteral("config"));
+QString getConfigFileName() {
+    return Details::getHomeDir().absoluteFilePath(QStringLiteral("config"));
 }
 
 QString getIndexDir() {

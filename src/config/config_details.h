@@ -12,9 +12,6 @@ namespace Config::Details {
 // The per-user folder, made when missing. Throws exCantUseHomeDir.
 QDir getHomeDir();
 
-// The configuration file's absolute path. Throws exCantUseHomeDir.
-QString getConfigFileName();
-
 // The system folders a first run looks for, in the order it tries them.
 // Each one that exists as a folder goes into the first-run record.
 struct FirstRunProbes {
@@ -35,6 +32,9 @@ FirstRunProbes systemProbes();
 // load() with the given probes and program data folder (which holds the
 // preset "content/defconfig" and the morphology folder "content/morphology").
 Class load(FirstRunProbes const&, QString const& programDataDir);
+
+// getConfigFileToRead() with the given program data folder.
+QString configFileToRead(QString const& programDataDir);
 
 // The eight built-in MediaWiki sources; only the first one's enabled flag
 // follows the argument, the others are off.

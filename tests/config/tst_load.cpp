@@ -190,6 +190,8 @@ private slots:
     void presetIsReadWithProgramDirAndNothingSaved();
     void presetFolderFailsTheRead();
     void programDirPlaceholderStaysInOrdinaryFile();
+    void fileToReadIsTheOneLoadReads_data();
+    void fileToReadIsTheOneLoadReads();
 };
 
 void tst_Load::init() {
@@ -590,6 +592,39 @@ void tst_Load::programDirPlaceholderStaysInOrdinaryFile() {
     Config::Class const c =
         Config::Details::load(probesBelow(scratch->path()), scratch->path() + "/program");
     QCOMPARE(describe(c, "paths"), QString("%PROGRAMDIR%/d|0"));
+}
+
+void tst_Load::fileToReadIsTheOneLoadReads_data() {
+    QTest::addColumn<bool>("config");
+    QTest::addColumn<bool>("preset");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("configuration file") << true << false << "config";
+    QTest::newRow("configuration file before preset") << true << true << "config";
+    QTest::newRow("preset on a first run") << false << true << "preset";
+    QTest::newRow("first run without preset") << false << false << "config";
+}
+
+void tst_Load::fileToReadIsTheOneLoadReads() {
+    QFETCH(bool, config);
+    QFETCH(bool, preset);
+    QFETCH(QString, expected);
+
+    // Each file read fails to parse, which tells which one load read.
+    QString const program = emptyProgramDir();
+    QString const presetFile = program + "/content/defconfig";
+    if (config)
+        writeFile(configFile(), "<config>");
+    if (preset)
+        writeFile(presetFile, "<config>");
+    QString const toRead = Config::Details::configFileToRead(program);
+    QCOMPARE(toRead,
+             expected == "config" ? QFileInfo(configFile()).absoluteFilePath() : presetFile);
+    if (config || preset) {
+        TestSupport::OutputCapture capture(stdout);
+        QVERIFY_THROWS_EXCEPTION(Config::exMalformedConfigFile,
+                                 Config::Details::load(probesBelow(scratch->path()), program));
+    }
+    QCOMPARE(QFileInfo::exists(configFile()), config);
 }
 
 QTEST_GUILESS_MAIN(tst_Load)
