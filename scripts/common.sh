@@ -12,8 +12,12 @@ LEXMORA_BUILD_PACKAGES=(
     qtkeychain-qt6-dev
     fonts-dejavu-core
 )
-# Two free dictionaries for a first run, which finds them in /usr/share/dictd.
+# What the program needs to run beyond the build: the certificates that its
+# https sources (the Wikipedia sources a first run turns on, the release
+# check) are checked against, and two free dictionaries for a first run,
+# which finds them in /usr/share/dictd.
 LEXMORA_RUN_PACKAGES=(
+    ca-certificates
     dict-gcide dict-wn
 )
 # Real dictionaries and independent tools the tests compare against; the
