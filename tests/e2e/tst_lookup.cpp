@@ -186,7 +186,11 @@ void tst_Lookup::typedWordShowsRankedWordsAndEveryFormat() {
 
 void tst_Lookup::pronounceKeyPlaysTheArticleSound() {
     QVERIFY(!picture.isEmpty());
-    // The page of the sound first, with its picture drawn.
+    // The word shown once more from the search line, in one load: the page
+    // reached by moving quickly through the list may not know its sound.
+    QVERIFY(program->keys({"Escape"}));
+    QVERIFY(program->type("table"));
+    QVERIFY(program->keys({"Return"}));
     program->shotWhen(resultPath("before-sound.png"),
                       [&](QImage const& image) { return areaOf(image, pictureColour) == picture; });
     // A press fetches the sound from the dictionaries and then starts the
