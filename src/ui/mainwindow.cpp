@@ -260,14 +260,19 @@ MainWindow::MainWindow(Config::Class& cfg_)
 
     updateTrayIcon();
     applyZoomFactor();
-    setAutostart(cfg.preferences.autoStart);
-    installHotKeys();
 
     // Quit chosen during the load has hidden the window for good.
     if (!startsInTray() && !quitWhenConstructed) {
         show();
         focusTranslateLine();
     }
+
+    // The window is on the screen from show() on, and drawn once the event
+    // loop runs: what is not seen in it is made after show() so as not to
+    // delay it. The popup comes first, as the clipboard hotkey needs it.
+    makeScanPopup();
+    setAutostart(cfg.preferences.autoStart);
+    installHotKeys();
 
     updateCheckTimer.setObjectName(QStringLiteral("updateCheckTimer"));
     updateCheckTimer.setSingleShot(true);
@@ -808,7 +813,6 @@ void MainWindow::makeDictionaries() {
     loadDictionaries(this, isVisible(), cfg, allDictionaries, dictionaryNetworkManager, false);
     updateStatusLine();
     updateGroupList();
-    makeScanPopup();
 }
 
 void MainWindow::updateGroupList() {

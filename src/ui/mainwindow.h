@@ -155,6 +155,8 @@ private:
     void applyZoomFactor();
     void saveArticleTo(QString const& fileName, QString const& html);
 
+    // The first load: dictionaries, status line and groups. The constructor
+    // makes the scan popup after the window is shown.
     void makeDictionaries();
     void updateGroupList();
 
