@@ -91,10 +91,10 @@ done
 # Warm the page cache and let sdcv write its offset cache beside the list.
 for size in 2m 200k; do
     sdcv -0 -1 -e -x --data-dir "$data/$size/dict0001" -u synthetic0001 \
-        <"$data/$size/words.txt" >/dev/null 2>&1
+        <"$data/$size/words.txt" >"$work/articles-sdcv-$size" 2>&1
     for side in "${sides[@]}"; do
         "$(benchOf $side)" lookup --index-dir "$work/index-$side" --words "$data/$size/words.txt" \
-            --exact --print "$data/$size/dict0001" >/dev/null 2>&1
+            --exact --print "$data/$size/dict0001" >"$work/articles-$side-$size" 2>/dev/null
     done
 done
 
@@ -169,6 +169,29 @@ row "exact article p50 at 200k" ms p50-200k
 row "index build: peak memory per headword" B memory
 row "index build: time of the dictionary" s buildtime
 row "index build: wall time of the process" s buildwall
+# Every word drawn was written to the dictionary, so each must have its
+# article, the same sense as sdcv found for it; with a baseline, both builds
+# must print the same pages.
+senses() { grep -oE '[a-z]+, n\. the [0-9]+-th synthetic sense of [a-z]+ in [a-z0-9]+\.' "$1"; }
+for size in 2m 200k; do
+    for side in "${sides[@]}"; do
+        found=$(cut -f1 "$work/articles-$side-$size" | sort -u | wc -l)
+        wanted=$(sort -u "$data/$size/words.txt" | wc -l)
+        [ "$found" -eq "$wanted" ] || echo "the $side build found articles for $found of $wanted words at $size"
+        if cmp -s <(senses "$work/articles-$side-$size") <(senses "$work/articles-sdcv-$size"); then
+            echo "the $side build's articles at $size say what sdcv's say"
+        else
+            echo "the $side build's articles at $size differ from sdcv's"
+        fi
+    done
+    if [ -n "$baseline" ]; then
+        if cmp -s "$work/articles-new-$size" "$work/articles-old-$size"; then
+            echo "the articles of both builds at $size are byte for byte the same"
+        else
+            echo "the articles of the two builds at $size differ"
+        fi
+    fi
+done
 if [ -n "$baseline" ]; then
     same=yes
     for index in "$work"/index-new/*; do
