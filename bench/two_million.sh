@@ -113,6 +113,13 @@ for ((r = 0; r < runs; ++r)); do
     done
     timed "$work/sdcv" sdcv -0 -1 -e -x --data-dir "$data/2m/dict0001" -u synthetic0001 \
         <"$data/2m/words.txt" >/dev/null
+    # What a run costs beyond its lookups: the same with no word to look up.
+    for side in "${sides[@]}"; do
+        timed "$work/empty-$side" "$(benchOf $side)" lookup --index-dir "$work/index-$side" \
+            --words /dev/null --exact --print "$data/2m/dict0001" >/dev/null
+    done
+    timed "$work/sdcv-empty" sdcv -0 -1 -e -x --data-dir "$data/2m/dict0001" -u synthetic0001 \
+        </dev/null >/dev/null
 done
 
 column() { # FILE FIELD
@@ -122,6 +129,7 @@ column() { # FILE FIELD
 value() { # KIND SIDE
     case $1 in
     wall) column "$work/lookup-$2-2m" 1 ;;
+    empty) column "$work/empty-$2" 1 ;;
     loop) median <"$work/loop-$2-2m" ;;
     cpu) column "$work/lookup-$2-2m" 2 ;;
     p50-2m) median <"$work/p50-$2-2m" ;;
@@ -164,6 +172,7 @@ fi
 row "1000 exact lookups, wall" s wall "$(column "$work/sdcv" 1)" sdcv
 row "1000 exact lookups, CPU" s cpu "$(column "$work/sdcv" 2)" sdcv
 row "  the lookups alone, without start and exit" s loop "$(column "$work/sdcv" 1)" sdcv
+row "  start, open and exit alone, no lookup" s empty "$(column "$work/sdcv-empty" 1)" sdcv
 row "exact article p50 at 2M (vs 200k)" ms p50-2m @p50-200k 200k
 row "exact article p50 at 200k" ms p50-200k
 row "index build: peak memory per headword" B memory
