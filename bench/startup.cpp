@@ -7,19 +7,25 @@
 //       writes a Lexmora configuration for $HOME with those folders and no
 //       online sources
 //   lexmora-startup measure [--runs N] [--title TITLE] [--word WORD]...
-//                   [--quit-with-ctrl-q] -- PROGRAM [ARGUMENTS...]
+//                   [--quit-with-ctrl-q] [--each] -- PROGRAM [ARGUMENTS...]
 //       launches the program N times on $DISPLAY and prints one line per run
+//       (with --each, and a line for each of its processes)
 //
 // Each word is typed into the window as a person would look it up: Ctrl+A
 // (selecting what the search line holds), the word and Return. Its page is
 // taken as drawn when the right part of the window, where the articles are,
-// has changed after the Return key and then stayed unchanged for 300 ms.
-// Two seconds after the last page, the memory of the program's processes is
-// read from /proc: how many there are, their private memory (USS, the
-// Private_Clean and Private_Dirty lines of smaps_rollup) and proportional
-// share (PSS) summed over all of them, the main process's anonymous memory,
-// and the sum of their peak resident sizes (VmHWM). No window manager is
-// needed (Xvfb): the window gets the input focus directly.
+// has changed after the Return key (within five seconds) and then stayed
+// unchanged for 300 ms. Two seconds after the last page, the memory of the
+// program's processes is read from /proc: how many there are, their private
+// memory (USS, the Private_Clean and Private_Dirty lines of smaps_rollup),
+// the part of it they wrote (Private_Dirty) and their proportional share
+// (PSS) summed over all of them, the main process's anonymous memory, and
+// the sum of their peak resident sizes (VmHWM). No window manager is needed
+// (Xvfb): the window gets the input focus directly.
+//
+// The clean part of USS is the pages of files (libraries) that no process
+// outside the program maps at that moment: like PSS, it moves with what
+// else runs. The written part does not.
 
 #include "config/config.h"
 
@@ -38,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -145,8 +152,9 @@ std::optional<uint64_t> articleArea(Display* display, Window window) {
     return hash;
 }
 
-// Polls the article area until it has not changed for `quiet`; returns the
-// time of the last change (or of the start) and of the first one.
+// Polls the article area until it has not changed for `quiet`, having first
+// waited up to `firstChangeWithin` for it to change at all; returns the time
+// of the last change (or of the start) and of the first one.
 struct Settled {
     double lastChange = 0;
     std::optional<double> firstChange;
@@ -154,12 +162,21 @@ struct Settled {
 };
 
 Settled waitUntilSettled(Display* display, Window window, uint64_t from, Clock::time_point start,
-                         std::chrono::milliseconds quiet, std::chrono::seconds limit) {
+                         std::chrono::milliseconds quiet, std::chrono::seconds limit,
+                         std::chrono::milliseconds firstChangeWithin = {}) {
     Settled result;
     result.hash = from;
     auto lastChange = Clock::now();
     result.lastChange = millisecondsSince(start);
-    while (Clock::now() - lastChange < quiet && Clock::now() - start < limit) {
+    auto const waiting = [&] {
+        auto const now = Clock::now();
+        if (now - start >= limit)
+            return false;
+        if (!result.firstChange && now - start < firstChangeWithin)
+            return true;
+        return now - lastChange < quiet;
+    };
+    while (waiting()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::optional<uint64_t> const now = articleArea(display, window);
         if (now && *now != result.hash) {
@@ -218,9 +235,11 @@ std::vector<pid_t> processTree(pid_t root) {
 struct Memory {
     int processes = 0;
     double unique = 0;        // Private_Clean + Private_Dirty, summed
+    double written = 0;       // Private_Dirty, summed
     double proportional = 0;  // Pss, summed
     double mainAnonymous = 0; // Anonymous, of the first process only
     double peak = 0;          // VmHWM, summed
+    std::string each;         // a line for each process
 };
 
 // The value in KiB of the line starting with `key` in a /proc file.
@@ -241,11 +260,26 @@ Memory memoryOf(std::vector<pid_t> const& processes) {
         if (!std::ifstream(rollup))
             continue;
         ++memory.processes;
-        memory.unique += (procField(rollup, "Private_Clean:") + procField(rollup, "Private_Dirty:")) / 1024;
+        memory.unique +=
+            (procField(rollup, "Private_Clean:") + procField(rollup, "Private_Dirty:")) / 1024;
+        memory.written += procField(rollup, "Private_Dirty:") / 1024;
         memory.proportional += procField(rollup, "Pss:") / 1024;
         if (pid == processes.front())
             memory.mainAnonymous = procField(rollup, "Anonymous:") / 1024;
         memory.peak += procField(folder + "status", "VmHWM:") / 1024;
+
+        std::ifstream commandFile(folder + "cmdline");
+        std::string const command((std::istreambuf_iterator<char>(commandFile)),
+                                  std::istreambuf_iterator<char>());
+        size_t const type = command.find("--type=");
+        char line[200];
+        std::snprintf(line, sizeof line, "  %d %s, parent %d: USS %.1f MiB, PSS %.1f MiB\n", pid,
+                      type == std::string::npos ? "(main)" : command.c_str() + type,
+                      static_cast<int>(procField(folder + "status", "PPid:")),
+                      (procField(rollup, "Private_Clean:") + procField(rollup, "Private_Dirty:")) /
+                          1024,
+                      procField(rollup, "Pss:") / 1024);
+        memory.each += line;
     }
     return memory;
 }
@@ -255,6 +289,7 @@ struct Options {
     std::string title;
     std::vector<std::string> words;
     bool quitWithCtrlQ = false;
+    bool each = false;
     std::vector<char*> command;
 };
 
@@ -314,7 +349,7 @@ void measureOnce(Display* display, Options const& options, int run) {
             pressKey(display, XK_Return);
             Settled const page =
                 waitUntilSettled(display, window, idle.hash, typed, std::chrono::milliseconds(300),
-                                 std::chrono::seconds(30));
+                                 std::chrono::seconds(30), std::chrono::seconds(5));
             if (page.firstChange)
                 drawn.push_back(page.lastChange);
             else
@@ -333,10 +368,12 @@ void measureOnce(Display* display, Options const& options, int run) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     Memory const memory = memoryOf(processTree(child));
-    std::printf(", %d processes, USS %.1f MiB, PSS %.1f MiB, main anonymous %.1f MiB, "
-                "summed peak %.0f MiB\n",
-                memory.processes, memory.unique, memory.proportional, memory.mainAnonymous,
-                memory.peak);
+    std::printf(", %d processes, USS %.1f MiB, of it written %.1f MiB, PSS %.1f MiB, "
+                "main anonymous %.1f MiB, summed peak %.0f MiB\n",
+                memory.processes, memory.unique, memory.written, memory.proportional,
+                memory.mainAnonymous, memory.peak);
+    if (options.each)
+        std::printf("%s", memory.each.c_str());
     std::fflush(stdout);
 
     if (options.quitWithCtrlQ)
@@ -365,6 +402,8 @@ int measure(std::vector<std::string> const& arguments, std::vector<char*> const&
             options.words.push_back(arguments[++i]);
         else if (argument == "--quit-with-ctrl-q")
             options.quitWithCtrlQ = true;
+        else if (argument == "--each")
+            options.each = true;
         else
             fail("unknown option; see the comment at the top of bench/startup.cpp");
     }
