@@ -43,6 +43,10 @@ QByteArrayList programFlags() {
         // sandbox: this engine's network service and GPU thread run inside
         // the program, and such a helper, were one needed, starts anyway.
         "--no-unsandboxed-zygote",
+        // Scripts run without the optimising compilers: a page's scripts
+        // are a few small functions, and the script engine then keeps less
+        // memory in the renderer.
+        "--js-flags=--lite-mode",
     };
 }
 
