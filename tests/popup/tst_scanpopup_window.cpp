@@ -53,6 +53,8 @@ private slots:
     void hiding_data();
     void hiding();
     void escapeClosesTheFindBarFirst();
+    void shownAgainRightAfterEscapeStays_data();
+    void shownAgainRightAfterEscapeStays();
     void pinnedPopupIsAWindowThatStays();
     void draggedByItsOwnArea();
     void searchResultsInTheHeader_data();
@@ -247,6 +249,44 @@ void tst_ScanPopupWindow::escapeClosesTheFindBarFirst() {
     // Hidden, it keeps its word for the next time.
     QCOMPARE(popup.wordLabel()->text(), "hello");
     QCOMPARE(popup.pageWord(), "hello");
+}
+
+void tst_ScanPopupWindow::shownAgainRightAfterEscapeStays_data() {
+    QTest::addColumn<bool>("pointerWasOver");
+
+    QTest::newRow("the pointer never over it") << false;
+    QTest::newRow("the pointer left it just before") << true;
+}
+
+// The next word shows the popup again at once after Esc hid it: it stays,
+// whatever the pointer did before.
+void tst_ScanPopupWindow::shownAgainRightAfterEscapeStays() {
+    QFETCH(bool, pointerWasOver);
+
+    Popup popup(*engine);
+    QVERIFY(movePointer({100, 100}));
+    QVERIFY(select("clipboard", "hello"));
+    popup.popup.translateWordFromClipboard();
+    QVERIFY(popup.showsPageOf("hello"));
+    QStringList escape{"key", "Escape"};
+    if (pointerWasOver) {
+        QVERIFY(movePointer(popup.margin()));
+        PopupTest::wait(100);
+        // Esc far sooner than the 400 ms after which leaving hides it.
+        QPoint const outside = popup.popup.geometry().bottomRight() + QPoint(100, 100);
+        escape = QStringList{"mousemove", QString::number(outside.x()),
+                             QString::number(outside.y())} +
+                 escape;
+    }
+    QVERIFY(TestSupport::xdotool(escape));
+    POPUP_TRY_VERIFY(!popup.popup.isVisible());
+
+    QVERIFY(select("clipboard", "world"));
+    popup.popup.translateWordFromClipboard();
+    QVERIFY(popup.popup.isVisible());
+    PopupTest::wait(1000);
+    QVERIFY(popup.popup.isVisible());
+    QVERIFY(popup.showsPageOf("world"));
 }
 
 void tst_ScanPopupWindow::pinnedPopupIsAWindowThatStays() {
