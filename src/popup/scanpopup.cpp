@@ -382,15 +382,16 @@ void ScanPopup::pinButtonClicked(bool checked) {
 
 void ScanPopup::enterEvent(QEnterEvent* event) {
     QDialog::enterEvent(event);
-    pointerEntered = true;
     hideDelayTimer.stop();
 }
 
 // A menu or the group drop-down opened over the popup takes the pointer
 // while it is still over the popup; a drag or a selection holds a button.
+// The leave that hiding the popup brings comes after the hiding: counted, it
+// would hide the next showing.
 void ScanPopup::leaveEvent(QEvent* event) {
     QDialog::leaveEvent(event);
-    if (!pointerEntered || ui->pinButton->isChecked() || geometry().contains(QCursor::pos()) ||
+    if (!isVisible() || ui->pinButton->isChecked() || geometry().contains(QCursor::pos()) ||
         QApplication::mouseButtons() != Qt::NoButton)
         return;
     hideDelayTimer.start();
@@ -443,13 +444,9 @@ void ScanPopup::resizeEvent(QResizeEvent* event) {
 // A long selection leaves much freed memory behind: its copies on the way
 // from the other program, the trimming's, the page's. Given back to the
 // system when the popup goes, the program's memory returns to its level.
-//
-// A hidden popup has no hiding pending, which would hide it when it next
-// shows.
 void ScanPopup::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     hideDelayTimer.stop();
-    pointerEntered = false;
     malloc_trim(0);
 }
 
@@ -461,7 +458,6 @@ void ScanPopup::hideEvent(QHideEvent* event) {
 // then matches as well as the popup's, so that neither would fire.
 void ScanPopup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    pointerEntered = geometry().contains(QCursor::pos());
     if (runtimeGroups.size() <= 1)
         ui->groupList->hide();
     if (!focusWidget())

@@ -126,10 +126,6 @@ private:
     WordFinder wordFinder;
     QPoint dragStartPos;
     QTimer hideDelayTimer;
-    // Whether the pointer has been over the popup since it showed: only
-    // then does its leaving hide the popup. The toolkit reports a leave
-    // also when the popup hides, wherever the pointer is.
-    bool pointerEntered = false;
     // While the poll timer runs, pressing the gate's keys shows pendingWord;
     // the expiry timer ends that period.
     QTimer lateKeysExpiryTimer;

@@ -53,8 +53,8 @@ private slots:
     void hiding_data();
     void hiding();
     void escapeClosesTheFindBarFirst();
-    void shownAgainRightAfterEscapeStays_data();
-    void shownAgainRightAfterEscapeStays();
+    void hidingPendingAtEscapeSparesTheNextShowing();
+    void shownAgainAtOnceAfterHidingStays();
     void pinnedPopupIsAWindowThatStays();
     void draggedByItsOwnArea();
     void searchResultsInTheHeader_data();
@@ -251,34 +251,17 @@ void tst_ScanPopupWindow::escapeClosesTheFindBarFirst() {
     QCOMPARE(popup.pageWord(), "hello");
 }
 
-void tst_ScanPopupWindow::shownAgainRightAfterEscapeStays_data() {
-    QTest::addColumn<bool>("pointerWasOver");
-
-    QTest::newRow("the pointer never over it") << false;
-    QTest::newRow("the pointer left it just before") << true;
-}
-
-// The next word shows the popup again at once after Esc hid it: it stays,
-// whatever the pointer did before.
-void tst_ScanPopupWindow::shownAgainRightAfterEscapeStays() {
-    QFETCH(bool, pointerWasOver);
-
+// The pointer left the popup and Esc hid it before the 400 ms after which
+// leaving hides it: shown again at once for the next word, it stays.
+void tst_ScanPopupWindow::hidingPendingAtEscapeSparesTheNextShowing() {
     Popup popup(*engine);
-    QVERIFY(movePointer({100, 100}));
-    QVERIFY(select("clipboard", "hello"));
-    popup.popup.translateWordFromClipboard();
+    QVERIFY(showWord(popup, "hello"));
     QVERIFY(popup.showsPageOf("hello"));
-    QStringList escape{"key", "Escape"};
-    if (pointerWasOver) {
-        QVERIFY(movePointer(popup.margin()));
-        PopupTest::wait(100);
-        // Esc far sooner than the 400 ms after which leaving hides it.
-        QPoint const outside = popup.popup.geometry().bottomRight() + QPoint(100, 100);
-        escape = QStringList{"mousemove", QString::number(outside.x()),
-                             QString::number(outside.y())} +
-                 escape;
-    }
-    QVERIFY(TestSupport::xdotool(escape));
+    QVERIFY(movePointer(popup.margin()));
+    PopupTest::wait(100);
+    QPoint const outside = popup.popup.geometry().bottomRight() + QPoint(100, 100);
+    QVERIFY(TestSupport::xdotool({"mousemove", QString::number(outside.x()),
+                                  QString::number(outside.y()), "key", "Escape"}));
     POPUP_TRY_VERIFY(!popup.popup.isVisible());
 
     QVERIFY(select("clipboard", "world"));
@@ -287,6 +270,24 @@ void tst_ScanPopupWindow::shownAgainRightAfterEscapeStays() {
     PopupTest::wait(1000);
     QVERIFY(popup.popup.isVisible());
     QVERIFY(popup.showsPageOf("world"));
+}
+
+// Hidden with the pointer beside it and shown again at once for the next
+// selection, the popup stays: the pointer's leaving, which its hiding
+// brought, does not hide the new showing a moment later.
+void tst_ScanPopupWindow::shownAgainAtOnceAfterHidingStays() {
+    Popup popup(*engine);
+    popup.popup.enableScanning();
+    QVERIFY(movePointer({200, 200}));
+    QVERIFY(select("primary", "hello"));
+    QVERIFY(popup.showsPageOf("hello"));
+    QVERIFY(TestSupport::xdotool({"key", "Escape"}));
+    POPUP_TRY_VERIFY(!popup.popup.isVisible());
+
+    QVERIFY(select("primary", "world"));
+    QVERIFY(popup.showsWord("world"));
+    PopupTest::wait(1000);
+    QVERIFY(popup.popup.isVisible());
 }
 
 void tst_ScanPopupWindow::pinnedPopupIsAWindowThatStays() {
