@@ -476,8 +476,7 @@ void tst_ArticleView::pageShownWhileAnotherLoadsKnowsItsState() {
     auto& second = static_cast<PageDictionary&>(*engine->dictionary(2));
     first.articles[L"spoken"] =
         "<p>spoken</p>" + addAudioLink("\"lxau://" + idOf(1) + "/spoken.wav\"", idOf(1));
-    second.articles[L"pictured"] =
-        "<p>pictured</p><img src=\"bres://" + idOf(2) + "/held.png\">";
+    second.articles[L"pictured"] = "<p>pictured</p><img src=\"bres://" + idOf(2) + "/held.png\">";
     second.resources["held.png"] = "not really a picture";
     first.heldArticles = {L"spoken"};
     second.held = {"held.png"};

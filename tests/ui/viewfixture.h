@@ -22,8 +22,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
