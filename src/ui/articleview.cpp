@@ -46,6 +46,7 @@
 #include "ui/articleschemehandler.h"
 #include "ui/externalviewer.h"
 #include "ui/groupcombobox.h"
+#include "ui/webenginesetup.h"
 #include "ui_articleview.h"
 
 // The flag pictures are compiled into the text library, which registers
@@ -510,16 +511,18 @@ ArticleView::ArticleView(QWidget* parent, ArticleNetworkAccessManager& articleNe
     // its page off until it has been drawn, another view has started the
     // engine or something needs the page, or at the latest for a moment (a
     // view never drawn: hidden, or in a covered window). Meanwhile the web
-    // view stays hidden, since showing it would ask for a page, and a hidden
-    // stand-in tells the window from the start that part of it is drawn
-    // through OpenGL, as the web view's is; a window that learns this only
-    // when it is on the screen is made anew, and flickers.
+    // view stays hidden, since showing it would ask for a page, and where
+    // the web view draws through OpenGL a hidden stand-in tells the window
+    // from the start that part of it is drawn so; a window that learns this
+    // only when it is on the screen is made anew, and flickers.
     if (webEngineStarted)
         createPage();
     else {
         ui->definition->hide();
-        glStandIn = new QOpenGLWidget(this);
-        glStandIn->hide();
+        if (WebEngineSetup::viewsDrawThroughOpenGL()) {
+            glStandIn = new QOpenGLWidget(this);
+            glStandIn->hide();
+        }
         viewsWaitingForEngine.push_back(this);
         QTimer::singleShot(pageWaitForPaintMs, this, [this] { webPage(); });
     }
@@ -561,7 +564,7 @@ void ArticleView::createPage() {
                                 [this](QUrl const& url) { linkClicked(url); }, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     ui->definition->setPage(page);
-    if (glStandIn) {
+    if (ui->definition->isHidden()) {
         ui->definition->show();
         delete std::exchange(glStandIn, nullptr);
     }
