@@ -1,6 +1,8 @@
 #include "dictionary/dictionary.h"
 
 #include <QCryptographicHash>
+#include <QRunnable>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -94,6 +96,158 @@ WordSearchRequestInstant::WordSearchRequestInstant() {
 DataRequestInstant::DataRequestInstant(bool succeeded) {
     hasAnyData = succeeded;
     finish();
+}
+
+// The queue of pool jobs: a list linked through the jobs themselves, so
+// that a job withdrawn by its destructor leaves from anywhere in it at once.
+// Runnables are counted, so that the queue starts them only while there is
+// work that no runnable is about to take.
+class PoolQueue {
+public:
+    static PoolQueue& instance() {
+        // Never destroyed: runnables may still be leaving it while the
+        // program exits.
+        static PoolQueue* const queue = new PoolQueue;
+        return *queue;
+    }
+
+    void append(PoolJob& job) {
+        bool startRunner;
+        {
+            Lock lock(*this);
+            job.previous = tail;
+            job.next = nullptr;
+            (tail ? tail->next : head) = &job;
+            tail = &job;
+            job.queued = true;
+            ++queuedJobs;
+            startRunner = queuedJobs > startingRunners && runners < poolThreads();
+            if (startRunner) {
+                ++runners;
+                ++startingRunners;
+            }
+        }
+        if (startRunner)
+            QThreadPool::globalInstance()->start(new Runner(*this));
+    }
+
+    // Takes the job out when it is still queued; false when a runnable has it.
+    bool withdraw(PoolJob& job) {
+        Lock lock(*this);
+        if (!job.queued)
+            return false;
+        unlink(job);
+        return true;
+    }
+
+private:
+    static size_t poolThreads() {
+        return static_cast<size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    }
+
+    class Runner : public QRunnable {
+    public:
+        explicit Runner(PoolQueue& queue_)
+            : queue(queue_) {}
+
+        void run() override {
+            bool first = true;
+            while (PoolJob* const job = queue.take(first)) {
+                first = false;
+                job->runJob();
+                // The job's request may be gone as soon as this is released.
+                LX_TSAN_RELEASE(&job->ended);
+                job->ended.release();
+            }
+        }
+
+    private:
+        PoolQueue& queue;
+    };
+
+    // Mutex does not tell ThreadSanitizer about a hand-over through its
+    // contended path, which lies in the toolkit; the queue says so itself.
+    class Lock {
+    public:
+        explicit Lock(PoolQueue& queue_)
+            : queue(queue_)
+            , lock(queue.mutex) {
+            LX_TSAN_ACQUIRE(&queue);
+        }
+        ~Lock() { LX_TSAN_RELEASE(&queue); }
+        Lock(Lock const&) = delete;
+        Lock& operator=(Lock const&) = delete;
+
+    private:
+        PoolQueue& queue;
+        Mutex::Lock lock;
+    };
+
+    // The front job, taken out of the queue; null, and the runnable counted
+    // as gone, when the queue is empty.
+    PoolJob* take(bool firstOfRunner) {
+        Lock lock(*this);
+        if (firstOfRunner)
+            --startingRunners;
+        PoolJob* const job = head;
+        if (job)
+            unlink(*job);
+        else
+            --runners;
+        return job;
+    }
+
+    void unlink(PoolJob& job) {
+        (job.previous ? job.previous->next : head) = job.next;
+        (job.next ? job.next->previous : tail) = job.previous;
+        job.previous = job.next = nullptr;
+        job.queued = false;
+        --queuedJobs;
+    }
+
+    Mutex mutex;
+    PoolJob* head = nullptr;
+    PoolJob* tail = nullptr;
+    size_t queuedJobs = 0;
+    size_t runners = 0;         // started and not yet gone
+    size_t startingRunners = 0; // started and not yet at their first job
+};
+
+void PoolJob::queue() {
+    PoolQueue::instance().append(*this);
+}
+
+void PoolJob::waitForEnd() {
+    if (PoolQueue::instance().withdraw(*this)) {
+        runJob();
+        return;
+    }
+    ended.acquire();
+    LX_TSAN_ACQUIRE(&ended);
+}
+
+void FinishedNotifier::watch(Request& request) {
+    QObject::connect(
+        &request, &Request::finished, &request, [this] { requestFinished(); },
+        Qt::DirectConnection);
+}
+
+void FinishedNotifier::requestFinished() {
+    if (type != Qt::QueuedConnection && QThread::currentThread() == home) {
+        call();
+        return;
+    }
+    // Cleared as the queued call begins, before the slot looks at the
+    // requests: a request that finishes after that queues the next call.
+    if (callQueued.exchange(true, std::memory_order_acq_rel))
+        return;
+    QMetaObject::invokeMethod(
+        receiver,
+        [this] {
+            callQueued.exchange(false, std::memory_order_acq_rel);
+            call();
+        },
+        Qt::QueuedConnection);
 }
 
 Class::Class(std::string const& id_, std::vector<std::string> const& dictionaryFiles_)

@@ -13,21 +13,23 @@
 // only once the request has finished.
 //
 // Requests served by the thread pool derive from PoolRequest<...> and are
-// made with makePoolRequest(), which starts their run() on the pool, keeps
-// the request alive until the job has ended and cancels it on destruction.
+// made with makePoolRequest(), which queues their run() for the pool (see
+// PoolJob), keeps the request alive until the job has ended and cancels it
+// on destruction.
 // A pool request holds an sptr to its dictionary, so replacing the list of
 // loaded dictionaries never frees one that a job still reads.
 
 #include <QAtomicInt>
 #include <QIcon>
 #include <QObject>
-#include <QRunnable>
 #include <QSemaphore>
 #include <QString>
-#include <QThreadPool>
+#include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -180,10 +182,10 @@ public:
     std::vector<char>& getData() { return data; }
 };
 
-// The cancel flag and end-of-job semaphore of a request whose work runs on
-// the global thread pool. Base is WordSearchRequest or DataRequest. The
-// derived class provides a public `void run()`, which tests isCancelled()
-// before every step and ends with finish().
+// The cancel flag of a request whose work runs on the global thread pool.
+// Base is WordSearchRequest or DataRequest. The derived class provides a
+// public `void run()`, which tests isCancelled() before every step and ends
+// with finish().
 template <class Base>
 class PoolRequest : public Base {
 public:
@@ -193,62 +195,80 @@ protected:
     bool isCancelled() const { return cancelFlag.loadAcquire() != 0; }
 
     QAtomicInt cancelFlag;
-    QSemaphore jobEnded;
 };
 
 using PoolWordSearchRequest = PoolRequest<WordSearchRequest>;
 using PoolDataRequest = PoolRequest<DataRequest>;
 
-// The runnable of a pool request: runs the request's run() on a pool thread
-// and releases its jobEnded semaphore when the pool destroys it. No
-// exception leaves the job: one that escapes run() becomes the request's
-// error text, and the request finishes.
-template <class R>
-class RequestRunnable : public QRunnable {
+// A pool request's place in the one queue of pool jobs. A request does not
+// get a pool thread of its own: every job joins the queue, in the order
+// made, and a few runnables on the global thread pool (at most one per pool
+// thread) take one job after another from its front until it is empty. A
+// keystroke or a page that asks hundreds of dictionaries at once so costs a
+// few thread wake-ups instead of one per request, while a slow job (a
+// spelling suggestion) holds up only the runnable that has it. Jobs never
+// wait for other pool requests.
+class PoolJob {
 public:
-    RequestRunnable(R& request_, QSemaphore& jobEnded_)
-        : request(request_)
-        , jobEnded(jobEnded_) {}
-    ~RequestRunnable() override {
-        LX_TSAN_RELEASE(&jobEnded);
-        jobEnded.release();
-    }
+    PoolJob(PoolJob const&) = delete;
+    PoolJob& operator=(PoolJob const&) = delete;
 
-    void run() override {
-        LX_TSAN_ACQUIRE(this);
-        try {
-            request.run();
-        } catch (std::exception const& e) {
-            request.setErrorString(QString::fromUtf8(e.what()));
-            request.finish();
-        }
-    }
+protected:
+    PoolJob() = default;
+    ~PoolJob() = default;
+
+    // Appends the job to the queue; starts one more runnable when the queue
+    // holds more jobs than runnables are starting, unless every pool thread
+    // has one already.
+    void queue();
+
+    // Returns once the job has ended. A job still in the queue is taken out
+    // and run here, on the calling thread; otherwise this waits for the
+    // runnable that took it.
+    void waitForEnd();
 
 private:
-    R& request;
-    QSemaphore& jobEnded;
+    friend class PoolQueue;
+
+    // The request's run(); no exception leaves it.
+    virtual void runJob() noexcept = 0;
+
+    // The queue's links, and whether the job is in it: under the queue's lock.
+    PoolJob* previous = nullptr;
+    PoolJob* next = nullptr;
+    bool queued = false;
+    // Released once the job has ended on a runnable.
+    QSemaphore ended;
 };
 
-// The most derived form of every pool request. Its constructor starts the
+// The most derived form of every pool request. Its constructor queues the
 // job once the request is fully built; its destructor, before anything of
 // the request is destroyed, sets the cancel flag and waits until the job
-// has ended (a job that has not started yet starts, sees the flag and
-// finishes).
+// has ended (a job still in the queue then runs at once, sees the flag and
+// finishes). No exception leaves the job: one that escapes run() becomes
+// the request's error text, and the request finishes.
 template <class R>
-class PoolRequestRunning final : public R {
+class PoolRequestRunning final : public R, private PoolJob {
 public:
     template <class... Args>
     explicit PoolRequestRunning(Args&&... args)
         : R(std::forward<Args>(args)...) {
-        auto* const job = new RequestRunnable<R>(static_cast<R&>(*this), this->jobEnded);
-        LX_TSAN_RELEASE(job);
-        QThreadPool::globalInstance()->start(job);
+        queue();
     }
 
     ~PoolRequestRunning() override {
         this->cancelFlag.ref();
-        this->jobEnded.acquire();
-        LX_TSAN_ACQUIRE(&this->jobEnded);
+        waitForEnd();
+    }
+
+private:
+    void runJob() noexcept override {
+        try {
+            R::run();
+        } catch (std::exception const& e) {
+            this->setErrorString(QString::fromUtf8(e.what()));
+            this->finish();
+        }
     }
 };
 
@@ -257,6 +277,46 @@ template <class R, class... Args>
 sptr<R> makePoolRequest(Args&&... args) {
     return std::make_shared<PoolRequestRunning<R>>(std::forward<Args>(args)...);
 }
+
+// Tells a receiver that some of the requests it watches have finished, with
+// one call of `slot` for many requests. A request that finishes on another
+// thread queues a call on the receiver's thread unless one is queued already
+// and has not begun, so the hundreds of requests of one keystroke wake the
+// receiver's thread a few times instead of once each. With
+// Qt::AutoConnection a request that finishes on the receiver's own thread
+// calls the slot at once; with Qt::QueuedConnection that one queues a call
+// too. Since one call stands for many requests, and may come after the
+// request it was queued for has been seen, the slot looks at every request
+// it holds and tests isFinished().
+//
+// Made on the receiver's thread, as a member of the receiver; the receiver
+// drops every watched request (waiting for its job) before the notifier
+// goes.
+class FinishedNotifier {
+public:
+    template <class Receiver>
+    FinishedNotifier(Receiver* receiver_, void (Receiver::*slot)(), Qt::ConnectionType type_)
+        : receiver(receiver_)
+        , call([receiver_, slot] { (receiver_->*slot)(); })
+        , home(receiver_->thread())
+        , type(type_) {}
+
+    FinishedNotifier(FinishedNotifier const&) = delete;
+    FinishedNotifier& operator=(FinishedNotifier const&) = delete;
+
+    // Calls the slot when `request` finishes. A request that has finished
+    // already has sent its signal: the caller tests isFinished() afterwards.
+    void watch(Request& request);
+
+private:
+    void requestFinished();
+
+    QObject* const receiver;
+    std::function<void()> const call;
+    QThread* const home;
+    Qt::ConnectionType const type;
+    std::atomic<bool> callQueued{false};
+};
 
 // The progress callback of the dictionary loader: a back-end's factory
 // calls it on the loading thread just before it builds the index of one
