@@ -171,8 +171,7 @@ ArticleRequest::ArticleRequest(QString const& word_, QString const& group_,
     for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
         sptr<Dictionary::WordSearchRequest> search =
             dictionary->findHeadwordsForSynonym(lx::toWString(word));
-        connect(search.get(), &Dictionary::Request::finished, this,
-                &ArticleRequest::altSearchFinished);
+        altSearchesFinished.watch(*search);
         altSearches.push_back(std::move(search));
     }
     altSearchFinished();
@@ -219,7 +218,7 @@ void ArticleRequest::altSearchFinished() {
 
     for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
         sptr<Dictionary::DataRequest> body = dictionary->getArticle(lx::toWString(word), alts);
-        connect(body.get(), &Dictionary::Request::finished, this, &ArticleRequest::bodyFinished);
+        bodyRequestsFinished.watch(*body);
         bodyRequests.push_back(std::move(body));
     }
     bodyFinished();
