@@ -98,10 +98,10 @@ DataRequestInstant::DataRequestInstant(bool succeeded) {
     finish();
 }
 
-// The queue of pool jobs: a list linked through the jobs themselves, so
-// that a job withdrawn by its destructor leaves from anywhere in it at once.
-// Runnables are counted, so that the queue starts them only while there is
-// work that no runnable is about to take.
+// The queue of pool jobs. Runnables are counted, so that one more is started
+// only while the queue holds more jobs than runnables are starting, up to one
+// per pool thread. A runnable that takes a job may start the next one, so
+// that the thread that queued a batch of jobs wakes one thread, not many.
 class PoolQueue {
 public:
     static PoolQueue& instance() {
@@ -111,34 +111,54 @@ public:
         return *queue;
     }
 
+    // Appends the job to the batch that this thread holds open, or else to
+    // the queue.
     void append(PoolJob& job) {
+        bool startRunner = false;
+        {
+            Lock lock(*this);
+            if (openBatch) {
+                link(job, openBatch->jobs);
+                return;
+            }
+            link(job, waiting);
+            startRunner = claimRunner();
+        }
+        if (startRunner)
+            startRunnerJob();
+    }
+
+    // Moves the jobs held back by `batch` to the end of the queue.
+    void release(PoolBatch& batch) {
         bool startRunner;
         {
             Lock lock(*this);
-            job.previous = tail;
-            job.next = nullptr;
-            (tail ? tail->next : head) = &job;
-            tail = &job;
-            job.queued = true;
-            ++queuedJobs;
-            startRunner = queuedJobs > startingRunners && runners < poolThreads();
-            if (startRunner) {
-                ++runners;
-                ++startingRunners;
+            for (PoolJob* job = batch.jobs.head; job; job = job->next)
+                job->list = &waiting;
+            if (batch.jobs.head) {
+                batch.jobs.head->previous = waiting.tail;
+                (waiting.tail ? waiting.tail->next : waiting.head) = batch.jobs.head;
+                waiting.tail = batch.jobs.tail;
+                waiting.count += batch.jobs.count;
+                batch.jobs = {};
             }
+            startRunner = claimRunner();
         }
         if (startRunner)
-            QThreadPool::globalInstance()->start(new Runner(*this));
+            startRunnerJob();
     }
 
-    // Takes the job out when it is still queued; false when a runnable has it.
+    // Takes the job out when it still waits; false when a runnable has it.
     bool withdraw(PoolJob& job) {
         Lock lock(*this);
-        if (!job.queued)
+        if (!job.list)
             return false;
         unlink(job);
         return true;
     }
+
+    // The batch that the calling thread holds open, if any.
+    static thread_local PoolBatch* openBatch;
 
 private:
     static size_t poolThreads() {
@@ -183,35 +203,66 @@ private:
         Mutex::Lock lock;
     };
 
-    // The front job, taken out of the queue; null, and the runnable counted
-    // as gone, when the queue is empty.
+    // Whether one more runnable should start; counts it when so. Called
+    // holding the lock.
+    bool claimRunner() {
+        if (waiting.count <= startingRunners || runners >= poolThreads())
+            return false;
+        ++runners;
+        ++startingRunners;
+        return true;
+    }
+
+    void startRunnerJob() { QThreadPool::globalInstance()->start(new Runner(*this)); }
+
+    // The front job, taken out of the queue, starting one more runnable
+    // when more jobs wait; null, and the runnable counted as gone, when the
+    // queue is empty.
     PoolJob* take(bool firstOfRunner) {
-        Lock lock(*this);
-        if (firstOfRunner)
-            --startingRunners;
-        PoolJob* const job = head;
-        if (job)
-            unlink(*job);
-        else
-            --runners;
+        PoolJob* job;
+        bool startRunner = false;
+        {
+            Lock lock(*this);
+            if (firstOfRunner)
+                --startingRunners;
+            job = waiting.head;
+            if (job) {
+                unlink(*job);
+                startRunner = claimRunner();
+            } else {
+                --runners;
+            }
+        }
+        if (startRunner)
+            startRunnerJob();
         return job;
     }
 
-    void unlink(PoolJob& job) {
-        (job.previous ? job.previous->next : head) = job.next;
-        (job.next ? job.next->previous : tail) = job.previous;
+    static void link(PoolJob& job, PoolJobList& list) {
+        job.previous = list.tail;
+        job.next = nullptr;
+        (list.tail ? list.tail->next : list.head) = &job;
+        list.tail = &job;
+        ++list.count;
+        job.list = &list;
+    }
+
+    static void unlink(PoolJob& job) {
+        PoolJobList& list = *job.list;
+        (job.previous ? job.previous->next : list.head) = job.next;
+        (job.next ? job.next->previous : list.tail) = job.previous;
+        --list.count;
         job.previous = job.next = nullptr;
-        job.queued = false;
-        --queuedJobs;
+        job.list = nullptr;
     }
 
     Mutex mutex;
-    PoolJob* head = nullptr;
-    PoolJob* tail = nullptr;
-    size_t queuedJobs = 0;
+    PoolJobList waiting;
     size_t runners = 0;         // started and not yet gone
     size_t startingRunners = 0; // started and not yet at their first job
 };
+
+thread_local PoolBatch* PoolQueue::openBatch = nullptr;
 
 void PoolJob::queue() {
     PoolQueue::instance().append(*this);
@@ -224,6 +275,19 @@ void PoolJob::waitForEnd() {
     }
     ended.acquire();
     LX_TSAN_ACQUIRE(&ended);
+}
+
+PoolBatch::PoolBatch()
+    : outermost(!PoolQueue::openBatch) {
+    if (outermost)
+        PoolQueue::openBatch = this;
+}
+
+PoolBatch::~PoolBatch() {
+    if (!outermost)
+        return;
+    PoolQueue::openBatch = nullptr;
+    PoolQueue::instance().release(*this);
 }
 
 void FinishedNotifier::watch(Request& request) {

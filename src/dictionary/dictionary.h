@@ -200,14 +200,47 @@ protected:
 using PoolWordSearchRequest = PoolRequest<WordSearchRequest>;
 using PoolDataRequest = PoolRequest<DataRequest>;
 
+class PoolJob;
+
+// The jobs waiting for a runnable, or held back by a batch: a list linked
+// through the jobs themselves, so that a job withdrawn by its destructor
+// leaves from anywhere in it at once. Under the queue's lock.
+struct PoolJobList {
+    PoolJob* head = nullptr;
+    PoolJob* tail = nullptr;
+    size_t count = 0;
+};
+
+// Holds back the pool jobs that the calling thread queues while it lives,
+// and queues them all at once when it ends. A burst of requests made in a
+// loop (one per dictionary) then wakes the pool once, instead of runnables
+// that drain the queue faster than the requests are made ending and being
+// started again. Nothing made inside a batch may be waited for before the
+// batch ends; a request destroyed inside it is taken out of it. A batch
+// opened inside another adds to the outer one.
+class PoolBatch {
+public:
+    PoolBatch();
+    ~PoolBatch();
+    PoolBatch(PoolBatch const&) = delete;
+    PoolBatch& operator=(PoolBatch const&) = delete;
+
+private:
+    friend class PoolQueue;
+
+    bool const outermost;
+    PoolJobList jobs;
+};
+
 // A pool request's place in the one queue of pool jobs. A request does not
 // get a pool thread of its own: every job joins the queue, in the order
 // made, and a few runnables on the global thread pool (at most one per pool
 // thread) take one job after another from its front until it is empty. A
-// keystroke or a page that asks hundreds of dictionaries at once so costs a
-// few thread wake-ups instead of one per request, while a slow job (a
-// spelling suggestion) holds up only the runnable that has it. Jobs never
-// wait for other pool requests.
+// runnable that takes a job while more wait starts the next runnable, so a
+// keystroke or a page that asks hundreds of dictionaries at once costs a few
+// thread wake-ups instead of one per request, paid mostly by the pool; a
+// slow job (a spelling suggestion) holds up only the runnable that has it.
+// Jobs never wait for other pool requests.
 class PoolJob {
 public:
     PoolJob(PoolJob const&) = delete;
@@ -217,9 +250,9 @@ protected:
     PoolJob() = default;
     ~PoolJob() = default;
 
-    // Appends the job to the queue; starts one more runnable when the queue
-    // holds more jobs than runnables are starting, unless every pool thread
-    // has one already.
+    // Appends the job to the queue, or to the batch that the calling thread
+    // holds open; starts one more runnable when the queue holds more jobs
+    // than runnables are starting, unless every pool thread has one already.
     void queue();
 
     // Returns once the job has ended. A job still in the queue is taken out
@@ -233,10 +266,11 @@ private:
     // The request's run(); no exception leaves it.
     virtual void runJob() noexcept = 0;
 
-    // The queue's links, and whether the job is in it: under the queue's lock.
+    // The links of the list it waits in, and that list (null once a
+    // runnable has it): under the queue's lock.
     PoolJob* previous = nullptr;
     PoolJob* next = nullptr;
-    bool queued = false;
+    PoolJobList* list = nullptr;
     // Released once the job has ended on a runnable.
     QSemaphore ended;
 };

@@ -196,16 +196,21 @@ void WordFinder::startSearch() {
     }
     rankOfKey = searchKind == PrefixSearch ? prefixRanker(writings) : stemmedRanker(writings);
 
-    for (sptr<Dictionary::Class> const& dictionary : dictionaries)
-        for (std::wstring const& writing : writings) {
-            sptr<Dictionary::WordSearchRequest> request =
-                searchKind == PrefixSearch
-                    ? dictionary->prefixMatch(writing, prefixRequestMatches)
-                    : dictionary->stemmedMatch(writing, stemmedMinLength, stemmedMaxSuffixVariation,
-                                               stemmedRequestMatches);
-            finishedRequests.watch(*request);
-            pendingRequests.push_back({dictionary, std::move(request)});
-        }
+    {
+        // The pool starts on the requests once they are all made.
+        Dictionary::PoolBatch batch;
+        for (sptr<Dictionary::Class> const& dictionary : dictionaries)
+            for (std::wstring const& writing : writings) {
+                sptr<Dictionary::WordSearchRequest> request =
+                    searchKind == PrefixSearch
+                        ? dictionary->prefixMatch(writing, prefixRequestMatches)
+                        : dictionary->stemmedMatch(writing, stemmedMinLength,
+                                                   stemmedMaxSuffixVariation,
+                                                   stemmedRequestMatches);
+                finishedRequests.watch(*request);
+                pendingRequests.push_back({dictionary, std::move(request)});
+            }
+    }
 
     // Collects the requests that finished before they were connected, and
     // ends a search over no dictionaries at once.
