@@ -171,6 +171,7 @@ private:
             : queue(queue_) {}
 
         void run() override {
+            LX_TSAN_ACQUIRE(this);
             bool first = true;
             while (PoolJob* const job = queue.take(first)) {
                 first = false;
@@ -213,7 +214,13 @@ private:
         return true;
     }
 
-    void startRunnerJob() { QThreadPool::globalInstance()->start(new Runner(*this)); }
+    // The hand-over through the pool is told to ThreadSanitizer, which does
+    // not see the toolkit's own (see dictionary/dictionary.h).
+    void startRunnerJob() {
+        auto* const runner = new Runner(*this);
+        LX_TSAN_RELEASE(runner);
+        QThreadPool::globalInstance()->start(runner);
+    }
 
     // The front job, taken out of the queue, starting one more runnable
     // when more jobs wait; null, and the runnable counted as gone, when the
@@ -290,6 +297,40 @@ PoolBatch::~PoolBatch() {
     PoolQueue::instance().release(*this);
 }
 
+namespace {
+
+// Only its address is used, in a build with ThreadSanitizer.
+[[maybe_unused]] char queuedCallHandOver;
+
+} // namespace
+
+// The call that a notifier queues on its receiver's thread. The toolkit's
+// event queue hands it over without ThreadSanitizer seeing it, so every
+// copy tells it that what it holds is written, and the call that it is read.
+class FinishedNotifier::QueuedCall {
+public:
+    explicit QueuedCall(FinishedNotifier& notifier_)
+        : notifier(notifier_) {
+        LX_TSAN_RELEASE(&queuedCallHandOver);
+    }
+    QueuedCall(QueuedCall const& other)
+        : notifier(other.notifier) {
+        LX_TSAN_RELEASE(&queuedCallHandOver);
+    }
+    QueuedCall& operator=(QueuedCall const&) = delete;
+
+    void operator()() const {
+        LX_TSAN_ACQUIRE(&queuedCallHandOver);
+        // Cleared as the call begins, before the slot looks at the requests:
+        // a request that finishes after that queues the next call.
+        notifier.callQueued.exchange(false, std::memory_order_acq_rel);
+        notifier.call();
+    }
+
+private:
+    FinishedNotifier& notifier;
+};
+
 void FinishedNotifier::watch(Request& request) {
     QObject::connect(
         &request, &Request::finished, &request, [this] { requestFinished(); },
@@ -301,17 +342,8 @@ void FinishedNotifier::requestFinished() {
         call();
         return;
     }
-    // Cleared as the queued call begins, before the slot looks at the
-    // requests: a request that finishes after that queues the next call.
-    if (callQueued.exchange(true, std::memory_order_acq_rel))
-        return;
-    QMetaObject::invokeMethod(
-        receiver,
-        [this] {
-            callQueued.exchange(false, std::memory_order_acq_rel);
-            call();
-        },
-        Qt::QueuedConnection);
+    if (!callQueued.exchange(true, std::memory_order_acq_rel))
+        QMetaObject::invokeMethod(receiver, QueuedCall(*this), Qt::QueuedConnection);
 }
 
 Class::Class(std::string const& id_, std::vector<std::string> const& dictionaryFiles_)

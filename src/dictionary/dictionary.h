@@ -343,6 +343,8 @@ public:
     void watch(Request& request);
 
 private:
+    class QueuedCall;
+
     void requestFinished();
 
     QObject* const receiver;
