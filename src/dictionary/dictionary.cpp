@@ -148,13 +148,24 @@ public:
             startRunnerJob();
     }
 
-    // Takes the job out when it still waits; false when a runnable has it.
-    bool withdraw(PoolJob& job) {
-        Lock lock(*this);
-        if (!job.list)
-            return false;
-        unlink(job);
-        return true;
+    // Moves the job to the front of the queue when it still waits there or
+    // in a batch, and makes sure that a runnable will come for it.
+    void hurry(PoolJob& job) {
+        bool startRunner;
+        {
+            Lock lock(*this);
+            if (!job.list)
+                return;
+            unlink(job);
+            job.next = waiting.head;
+            (waiting.head ? waiting.head->previous : waiting.tail) = &job;
+            waiting.head = &job;
+            ++waiting.count;
+            job.list = &waiting;
+            startRunner = claimRunner();
+        }
+        if (startRunner)
+            startRunnerJob();
     }
 
     // The batch that the calling thread holds open, if any.
@@ -276,10 +287,7 @@ void PoolJob::queue() {
 }
 
 void PoolJob::waitForEnd() {
-    if (PoolQueue::instance().withdraw(*this)) {
-        runJob();
-        return;
-    }
+    PoolQueue::instance().hurry(*this);
     ended.acquire();
     LX_TSAN_ACQUIRE(&ended);
 }

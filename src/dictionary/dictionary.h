@@ -203,8 +203,9 @@ using PoolDataRequest = PoolRequest<DataRequest>;
 class PoolJob;
 
 // The jobs waiting for a runnable, or held back by a batch: a list linked
-// through the jobs themselves, so that a job withdrawn by its destructor
-// leaves from anywhere in it at once. Under the queue's lock.
+// through the jobs themselves, so that the job of a request being destroyed
+// moves from anywhere in it to the queue's front at once. Under the queue's
+// lock.
 struct PoolJobList {
     PoolJob* head = nullptr;
     PoolJob* tail = nullptr;
@@ -216,8 +217,8 @@ struct PoolJobList {
 // loop (one per dictionary) then wakes the pool once, instead of runnables
 // that drain the queue faster than the requests are made ending and being
 // started again. Nothing made inside a batch may be waited for before the
-// batch ends; a request destroyed inside it is taken out of it. A batch
-// opened inside another adds to the outer one.
+// batch ends, except that a request destroyed inside it leaves it for the
+// queue's front. A batch opened inside another adds to the outer one.
 class PoolBatch {
 public:
     PoolBatch();
@@ -255,9 +256,9 @@ protected:
     // than runnables are starting, unless every pool thread has one already.
     void queue();
 
-    // Returns once the job has ended. A job still in the queue is taken out
-    // and run here, on the calling thread; otherwise this waits for the
-    // runnable that took it.
+    // Returns once the job has ended on a runnable. A job that still waits,
+    // in the queue or in a batch, first moves to the queue's front, so that
+    // the next runnable free takes it.
     void waitForEnd();
 
 private:
@@ -278,8 +279,10 @@ private:
 // The most derived form of every pool request. Its constructor queues the
 // job once the request is fully built; its destructor, before anything of
 // the request is destroyed, sets the cancel flag and waits until the job
-// has ended (a job still in the queue then runs at once, sees the flag and
-// finishes). No exception leaves the job: one that escapes run() becomes
+// has ended (a job that has not started yet starts, sees the flag and
+// finishes). The job always runs on the pool, so that finished() reaches
+// receivers on other threads as a queued call, never in the middle of the
+// destructor. No exception leaves the job: one that escapes run() becomes
 // the request's error text, and the request finishes.
 template <class R>
 class PoolRequestRunning final : public R, private PoolJob {

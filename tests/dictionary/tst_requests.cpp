@@ -211,6 +211,8 @@ public:
             Qt::DirectConnection);
     }
 
+    bool cancelRequested() const { return isCancelled(); }
+
     void run() {
         tally.runs[number]++;
         if (isCancelled()) {
@@ -337,7 +339,7 @@ private slots:
     void manyRequestsFinishExactlyOnce_data();
     void manyRequestsFinishExactlyOnce();
     void batchHoldsItsJobsUntilItEnds();
-    void requestDestroyedInsideItsBatchFinishesAtOnce();
+    void requestDestroyedInsideItsBatchLeavesIt();
     void cancellingOneOfABatch();
     void destroyingRequestsWhileTheirBatchWaits();
     void destroyingRequestsWhileTheirBatchRuns();
@@ -509,17 +511,21 @@ void TestRequests::cancelBeforeJobStarts() {
     QCOMPARE(probe.finishedSignals.loadAcquire(), 1);
 }
 
-// Dropping the last pointer of a request whose job waits in the queue while
-// every pool thread is busy: the destructor takes the job out and runs it
-// at once; it sees the flag and finishes, and only then does the destructor
-// return. The pool threads are let go only once the job has seen the flag.
+// Dropping the last pointer of a request whose job waits in the pool's
+// queue: the destructor's cancel flag lets the blockade go, the job starts,
+// sees the flag and finishes, and only then does the destructor return.
 void TestRequests::destroyBeforeJobStarts() {
     Probe probe;
     std::atomic<bool> destroyed{false};
     auto dictionary = std::make_shared<ProbeDictionary>(L"apple", probe, destroyed);
+    std::atomic<ProbeSearch*> search{nullptr};
     {
-        PoolBlockade blockade([&] { return probe.sawCancelAtStart.loadAcquire() != 0; });
+        PoolBlockade blockade([&] {
+            ProbeSearch* const s = search.load();
+            return s && s->cancelRequested();
+        });
         sptr<Dictionary::WordSearchRequest> request = dictionary->prefixMatch(L"app", 40);
+        search = dynamic_cast<ProbeSearch*>(request.get());
         request.reset();
         QVERIFY(probe.ended.tryAcquire()); // the job ended before the destructor returned
     }
@@ -642,13 +648,16 @@ void TestRequests::batchHoldsItsJobsUntilItEnds() {
     checkEachFinishedOnce(tally, requests);
 }
 
-void TestRequests::requestDestroyedInsideItsBatchFinishesAtOnce() {
+// A request destroyed while its batch is still open leaves the batch for
+// the queue, and its job runs on the pool, sees the flag and finishes,
+// while the batch holds the others.
+void TestRequests::requestDestroyedInsideItsBatchLeavesIt() {
     Tally tally(3);
     Requests requests;
     {
         Dictionary::PoolBatch batch;
         requests = numberedSearches(tally, 3);
-        requests[1].reset(); // its job runs here, sees the flag and finishes
+        requests[1].reset();
         QCOMPARE(tally.runs[1].load(), 1);
         QCOMPARE(tally.sawCancel[1].load(), 1);
         QCOMPARE(tally.finishedSignals[1].load(), 1);
@@ -676,36 +685,43 @@ void TestRequests::cancellingOneOfABatch() {
         QCOMPARE(tally.sawCancel[i].load(), i == 17 ? 1 : 0);
 }
 
-// With every pool thread busy, the batch's jobs wait in the queue; each
-// request destroyed takes its job out and finishes before its destructor
-// returns, and the pool, once free, runs none of them again.
+// With every pool thread busy, the batch's jobs wait in the queue. The
+// request destroyed first lets the pool go by its cancel flag; its job
+// moves to the queue's front, starts, sees the flag and finishes before the
+// destructor returns. The others, destroyed while runnables take the rest,
+// end exactly once each, whichever way they are met.
 void TestRequests::destroyingRequestsWhileTheirBatchWaits() {
     Tally tally(40);
-    std::atomic<bool> destroyed{false};
+    Requests requests;
+    std::atomic<NumberedSearch*> first{nullptr};
     {
-        PoolBlockade blockade([&] { return destroyed.load(); });
-        Requests requests;
+        PoolBlockade blockade([&] {
+            NumberedSearch* const search = first.load();
+            return search && search->cancelRequested();
+        });
         {
             Dictionary::PoolBatch batch;
             requests = numberedSearches(tally, 40);
         }
-        for (size_t i = requests.size(); i--;) {
-            requests[i].reset();
-            QCOMPARE(tally.runs[i].load(), 1);
-            QCOMPARE(tally.sawCancel[i].load(), 1);
-            QCOMPARE(tally.finishedSignals[i].load(), 1);
-        }
-        destroyed = true;
+        first = dynamic_cast<NumberedSearch*>(requests.back().get());
+        requests.back().reset();
+        QCOMPARE(tally.runs[39].load(), 1);
+        QCOMPARE(tally.sawCancel[39].load(), 1);
+        QCOMPARE(tally.finishedSignals[39].load(), 1);
     }
-    QThreadPool::globalInstance()->waitForDone();
-    for (size_t i = 0; i < 40; ++i)
+    for (size_t i = requests.size() - 1; i--;) {
+        requests[i].reset();
         QCOMPARE(tally.runs[i].load(), 1);
+        QCOMPARE(tally.finishedSignals[i].load(), 1);
+    }
 }
 
 // While the first job of a batch holds a pool thread, the others are taken
 // by other runnables or still wait; destroying them, in whatever state,
 // returns only once each has finished, exactly once.
 void TestRequests::destroyingRequestsWhileTheirBatchRuns() {
+    if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+        QSKIP("needs a pool thread besides the one that the first job holds");
     Tally tally(300);
     tally.gateFirst = true;
     Requests requests;
