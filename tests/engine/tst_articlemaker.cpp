@@ -125,6 +125,7 @@ private slots:
     void pageKeepsItsDictionariesAlive();
     void pagesOverPoolThreads();
     void pageOfHundredsOfPoolDictionariesIsThatOfInstantOnes();
+    void pageDestroyedBeforeItsSearchesStart();
 
 private:
     QTemporaryDir home;
@@ -615,6 +616,28 @@ void ArticleMakerTest::pageOfHundredsOfPoolDictionariesIsThatOfInstantOnes() {
     QCOMPARE(asked.size(), size_t(1));
     QVERIFY(asked.front().alts ==
             (std::vector<std::wstring>{L"synonym100", L"synonym150", L"synonym200", L"synonym50"}));
+}
+
+// A page made inside a batch of pool jobs and destroyed before the batch
+// ends: its synonym searches have not started. Each one's job still runs on
+// the pool and its finished() comes to the dying page as a queued call,
+// which goes with it, not as a call in the middle of its destruction.
+void ArticleMakerTest::pageDestroyedBeforeItsSearchesStart() {
+    for (int i = 1; i <= 20; ++i) {
+        sptr<Fake> const dictionary = fake(i, QString("<p>%1</p>").arg(i), Answer::OnPool);
+        dictionary->synonyms = {{L"synonym", 0}};
+        all.push_back(dictionary);
+    }
+    ArticleMaker const maker(all, groups, QString());
+    {
+        Dictionary::PoolBatch batch;
+        sptr<Dictionary::DataRequest> page = maker.makeDefinitionFor("word", 0);
+        QVERIFY(!page->isFinished());
+        page.reset();
+    }
+    QCoreApplication::processEvents();
+    for (sptr<Dictionary::Class> const& dictionary : all)
+        QVERIFY(std::static_pointer_cast<Fake>(dictionary)->articleCalls.empty());
 }
 
 QTEST_GUILESS_MAIN(ArticleMakerTest)
