@@ -96,6 +96,22 @@ size_t commonPrefixLength(std::wstring const& a, std::wstring const& b) {
         a.begin());
 }
 
+// `word` under simple case folding, into `key`, whose buffer is reused from
+// one match to the next: words of ASCII alone, as most headwords are, fold
+// here as Folding::applySimpleCaseOnly folds them (only the capital letters
+// change), others through it.
+void foldSimpleCase(std::wstring const& word, std::wstring& key) {
+    key.assign(word);
+    for (wchar_t& ch : key) {
+        if (ch < 0 || ch >= 0x80) {
+            key = Folding::applySimpleCaseOnly(word);
+            return;
+        }
+        if (ch >= L'A' && ch <= L'Z')
+            ch += L'a' - L'A';
+    }
+}
+
 // The rank of a key (a found headword under simple case folding) in a
 // prefix search: its best rank against any writing.
 std::function<int(std::wstring const&)> prefixRanker(std::vector<std::wstring> const& writings) {
@@ -178,12 +194,14 @@ void WordFinder::cancelSearches() {
 void WordFinder::clear() {
     cancel();
     pendingRequests.clear();
+    spentRequests.clear();
 }
 
 void WordFinder::startSearch() {
     if (!restartQueued)
         return;
     pendingRequests.clear();
+    spentRequests.clear();
     searchError.clear();
     updateTimer.stop();
     restartQueued = false;
@@ -235,7 +253,15 @@ void WordFinder::requestFinished() {
                 mergedAny = true;
             }
         }
-        i = pendingRequests.erase(i);
+        // Dropped once the search is over: destroying a request frees what
+        // the pool threads allocated, which is cheaper once they are idle,
+        // and is no part of answering.
+        auto const next = std::next(i);
+        if (inProgress)
+            spentRequests.splice(spentRequests.end(), pendingRequests, i);
+        else
+            pendingRequests.erase(i);
+        i = next;
     }
 
     if (inProgress) {
@@ -243,21 +269,24 @@ void WordFinder::requestFinished() {
             updateResults();
         else if (mergedAny && !updateTimer.isActive())
             updateTimer.start();
-    } else if (pendingRequests.empty() && restartQueued) {
-        startSearch();
+    } else if (pendingRequests.empty()) {
+        spentRequests.clear();
+        if (restartQueued)
+            startSearch();
     }
 }
 
 // The list of a finished request no longer changes, and is read without
 // taking its lock for every match.
 void WordFinder::mergeMatches(std::vector<Dictionary::WordMatch> const& matches) {
+    std::wstring key;
     for (Dictionary::WordMatch const& match : matches) {
-        std::wstring key = Folding::applySimpleCaseOnly(match.word);
+        foldSimpleCase(match.word, key);
         auto const known = resultIndex.find(key);
         if (known == resultIndex.end()) {
             int const rank = rankOfKey(key);
             mergedResults.push_back({match.word, rank, match.speculative != 0});
-            resultIndex.emplace(std::move(key), std::prev(mergedResults.end()));
+            resultIndex.emplace(key, std::prev(mergedResults.end()));
             continue;
         }
         OneResult& entry = *known->second;
@@ -304,6 +333,10 @@ void WordFinder::updateResults() {
 
     if (pendingRequests.empty()) {
         inProgress = false;
+        // Dropped after the signal, and without touching the finder, which
+        // a receiver may destroy.
+        std::list<HeldRequest> const spent = std::move(spentRequests);
+        spentRequests.clear();
         emit finished();
     } else {
         emit updated();

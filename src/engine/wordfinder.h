@@ -103,6 +103,8 @@ private:
     Dictionary::FinishedNotifier finishedRequests{this, &WordFinder::requestFinished,
                                                   Qt::QueuedConnection};
     std::list<HeldRequest> pendingRequests;
+    // Finished requests of the running search, merged and kept until it ends.
+    std::list<HeldRequest> spentRequests;
     bool inProgress = false;
     QTimer updateTimer;
     bool restartQueued = false;
