@@ -124,6 +124,12 @@ void WordFinderTest::ranking_data() {
     QTest::newRow("letter case merges into the key")
         << false << "ap" << QStringList() << QList<QStringList>{{"Apple"}, {"apple"}}
         << QStringList{"apple"};
+    QTest::newRow("letter case beyond ASCII merges into the key")
+        << false << "är" << QStringList() << QList<QStringList>{{"ÄRGER"}, {"ärger"}}
+        << QStringList{"ärger"};
+    QTest::newRow("simple case folding keeps sharp s apart")
+        << false << "stra" << QStringList() << QList<QStringList>{{"STRASSE"}, {"Straße"}}
+        << QStringList{"Straße", "STRASSE"};
     QTest::newRow("the same spelling stays")
         << false << "ap" << QStringList() << QList<QStringList>{{"Apple"}, {"Apple"}}
         << QStringList{"Apple"};
