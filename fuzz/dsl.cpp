@@ -3,10 +3,16 @@
 // resource archive beside them (none when empty) and changes to the index
 // files (Fuzz::damageFiles). The dictionaries are indexed into a scratch
 // folder, initialised on the pool and asked what the program asks them,
-// resources included; when there are changes, the index files are damaged
-// and the dictionaries loaded and asked again.
+// resources included; an index just built must answer every search and
+// article without an error (a data file that cannot be read at random
+// aside). When there are changes, the index files are damaged and the
+// dictionaries loaded and asked again.
 
+#include <QString>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +35,26 @@ void askForResources(Dictionary::Class& dictionary) {
     }
 }
 
+// Aborts unless the request failed for no reason but a data file that
+// cannot be read at random.
+void expectNoDamage(Dictionary::Request& request) {
+    Fuzz::waitFor(request);
+    QString const error = request.getErrorString();
+    if (!error.isEmpty() && !error.startsWith(QLatin1String("Can't read file")))
+        abort();
+}
+
+// Every headword of a fresh index leads to its articles without an error.
+void expectSoundIndex(Dictionary::Class& dictionary) {
+    sptr<Dictionary::WordSearchRequest> const all = dictionary.prefixMatch(L"", 100);
+    expectNoDamage(*all);
+    for (size_t i = 0; i < std::min<size_t>(all->matchesCount(), 8); ++i) {
+        std::wstring const word = (*all)[i].word;
+        expectNoDamage(*dictionary.prefixMatch(word, 10));
+        expectNoDamage(*dictionary.getArticle(word, {}));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
@@ -48,16 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     }
 
     Fuzz::QuietInitializing initializing;
-    auto const load = [&] {
+    auto const load = [&](bool fresh) {
         for (sptr<Dictionary::Class> const& dictionary :
              Dsl::makeDictionaries(files, indices.path() + "/", initializing)) {
             dictionary->deferredInit();
+            if (fresh)
+                expectSoundIndex(*dictionary);
             Fuzz::exercise(*dictionary);
             askForResources(*dictionary);
         }
     };
-    load();
+    load(true);
     if (parts.size() == 4 && Fuzz::damageFiles(indices.path(), parts[3]))
-        load();
+        load(false);
     return 0;
 }

@@ -2,9 +2,13 @@
 // lines it gives. The first byte of the input says how the rest becomes the
 // file: as it stands, after a UTF-16LE, UTF-16BE or UTF-8 byte-order mark,
 // after a "#SOURCE_CODE_PAGE" line naming each 8-bit code page, or
-// gzip-compressed. Every line's offset must lie after the previous one's and
-// within the file, and no line may hold its line feed.
+// gzip-compressed; its high bits give a length to which a second scanner
+// cuts the lines. Every line's offset must lie after the previous one's and
+// within the file, no line may hold its line feed, every character must be
+// a Unicode scalar value, and the cut lines must be the whole ones' starts
+// at the same offsets.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -48,6 +52,11 @@ void expandHeadword(std::wstring line) {
         Dsl::Details::unescapeDsl(variant);
 }
 
+bool isScalarValue(wchar_t ch) {
+    auto const c = static_cast<uint32_t>(ch);
+    return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
@@ -70,20 +79,31 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         Dsl::Details::DslScanner scanner(path);
         Dsl::Details::dslLanguageToId(scanner.getIndexLanguage());
         Dsl::Details::dslLanguageToId(scanner.getContentsLanguage());
+        Dsl::Details::DslScanner cutting(path);
+        size_t const maxLength = form / 8 + 1;
 
         std::wstring line;
+        std::wstring cut;
         uint32_t offset = 0;
+        uint32_t cutOffset = 0;
         uint32_t previous = 0;
         bool first = true;
         while (scanner.readNextLine(line, offset)) {
             if ((!first && offset <= previous) || offset >= content.size() ||
-                line.find(L'\n') != std::wstring::npos)
+                line.find(L'\n') != std::wstring::npos ||
+                !std::all_of(line.begin(), line.end(), isScalarValue))
+                abort();
+            if (!cutting.readNextLine(cut, cutOffset, maxLength) || cutOffset != offset ||
+                cut != line.substr(0, maxLength) ||
+                cutting.lastLineWasCut() != (line.size() > maxLength))
                 abort();
             first = false;
             previous = offset;
             if (!line.empty() && !isDslWs(line[0]))
                 expandHeadword(line);
         }
+        if (cutting.readNextLine(cut, cutOffset, maxLength))
+            abort();
         // A dangling odd byte of a UTF-16 file is dropped after the offset
         // was taken.
         if (offset > content.size() || offset + 1 < content.size())

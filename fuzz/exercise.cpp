@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +15,15 @@
 namespace Fuzz {
 
 namespace {
+
+// A pool thread that ends while the leak checker looks (after 30 idle
+// seconds, between two inputs) is no longer searched for pointers, so the
+// memory its thread-local objects own (each thread's inflater) seemed
+// leaked. The pool's threads stay for the whole run instead.
+bool const poolThreadsStay = [] {
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    return true;
+}();
 
 // How many headwords get the detailed questions.
 constexpr size_t questionedWords = 6;

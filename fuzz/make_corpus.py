@@ -167,6 +167,21 @@ def stardict_seeds():
           damage((1, 4300, 0), (3, 4200, 7)))
 
 
+def xdxf2html_seeds():
+    write("xdxf2html", "article",
+          "<k>house</k>\n <tr>ha\u028as</tr>\n<abr>n.</abr> <c c=\"green\">(pl. houses)</c>\n"
+          " 1. <dtrn>Haus</dtrn> <co>(building)</co>\n  <ex>a big house</ex>\n"
+          " <i>see</i> <kref>home</kref>, <rref>house.wav</rref>\n".encode())
+    write("xdxf2html", "markup",
+          b"a &amp; b <nu z='1' a=\"&quot;\">x<![CDATA[ <y> ]]></nu><!-- c --><?p d?>"
+          b"<k>a<k>b</k></k><kref class='old' href='x'>p<b>q</b></kref>&#160;\r\n <c>d</c>")
+    write("xdxf2html", "prefixed", b"<p:k xmlns:p='u' a:b=\"1\" a6:2=''>x<kref x:y='z'>w</kref></p:k>")
+    write("xdxf2html", "malformed", b"<k>a & b</ex><!DOCTYPE x>&nbsp;")
+    write("xdxf2html", "deep", b"<kref>" * 40 + b"\n  word" + b"</kref>" * 40)
+    write("xdxf2html", "crowded",
+          b"<nu" + b"".join(b" a%d=\"\"" % i for i in range(70)) + b">x</nu>")
+
+
 def dictd_seeds():
     index = fixture("dictd", "sample.index")
     write("dictd", "sample", index + SEPARATOR + fixture("dictd", "sample.dict.dz"))
@@ -279,6 +294,13 @@ def lsa_seeds():
     write("lsa", "lengths", lsa([(hello[0], 0, 0xFFFFFFFF), (world[0], pear[1], pear[2] + 1),
                                  (pear[0], 0x7FFFFFFF, 1)], stream))
     write("lsa", "fake_stream", lsa([hello, world], b"OggS\x00\x02 not Vorbis"))
+    # Names with zero characters, one of them nothing else before it.
+    write("lsa", "zero_names", lsa([("hel\0lo",) + hello[1:], ("\0world",) + world[1:],
+                                    ("pear\0.wav",) + pear[1:]], stream))
+    # Sounds longer than what the stream holds after their start: by far,
+    # and by a few samples.
+    write("lsa", "past_the_stream", lsa([(hello[0], 0, hello[2]), (world[0], world[1], 40000),
+                                         (pear[0], pear[1], pear[2] + 3)], stream))
     # Index header: sounds count at 8, Vorbis offset at 12, B-tree root at 20.
     write("lsa", "damaged_index", lsa([hello, world, pear], stream) + SEPARATOR +
           damage((0, 12, 0x30), (0, 9, 0x7F), (0, 20, 0x18)))
@@ -348,6 +370,62 @@ def dsl_dictionary_seeds():
     mini = ("#NAME \"Mini\"\n\n{the }c(a)t\n~s\n  [b]~[/b] [p]n.[/p] [s]a.wav[/s]\n"
             "  [url]javascript:x[/url] <<cat>>\n\n  garbage\nx(y\n").encode("utf-8")
     write("dsl", "mini", b"\xef\xbb\xbf" + mini)
+def dsl_hostile_seeds():
+    """Small forms of the hostile DSL files that once damaged an index, lost
+    a dictionary's resources or cost time and memory out of all proportion:
+    zero characters and UTF-8 forms past U+10FFFF in headwords, a line of
+    unmatched parentheses, lines past the length that is read, and an
+    archive as Python's zipfile writes it, with an entry that states more
+    than it holds."""
+    import io
+    import zipfile
+
+    def entry(name, mode):
+        info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+        info.create_system = 3
+        info.external_attr = mode << 16
+        return info
+
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(entry("a.wav", 0o600), b"RIFF....")
+        z.writestr(entry("pic.png", 0o120777), b"a.wav")
+        z.writestr(entry("x.txt", 0o100644), b"x")
+    overstated = bytearray(data.getvalue())
+    central = overstated.find(b"PK\x01\x02")
+    struct.pack_into("<I", overstated, 22, 250 << 20)
+    struct.pack_into("<I", overstated, central + 24, 250 << 20)
+
+    bom = b"\xef\xbb\xbf"
+    head = b'#NAME "Hostile"\n\n'
+    articles = {
+        "zero_headword": bom + head + b"apple\n  a\nba\0na\n  [s]a.wav[/s]\nche\\\0rry\n  c\n",
+        "zero_headword_utf16": b"\xff\xfe" + (
+            '#NAME "Hostile"\n\napple\n  a\nba\0na\n  b\n').encode("utf-16-le"),
+        "past_unicode": bom + head + b"apple\n  a\nb\xf8\x88\x80\x80\x80c\n  [b]\xfd\xbf\xbf\xbf\xbf\xbf[/b]\n"
+                        b"\xf4\x90\x80\x80\n  d\n",
+        "unmatched_parentheses": head + b"y" + b"(" * 5000 + b"\n  [s]pic.png[/s]\n",
+        "long_lines": b'#NAME "' + b"n" * 5000 + b'\n\n' + b"h" * 5000 + b"\n  " + b"b" * 5000 +
+                      b"\n(" + b"o" * 5000 + b")x\n  ~\n",
+    }
+    for name, article in articles.items():
+        write("dsl", name, SEPARATOR.join([article, b"", bytes(overstated)]))
+    write("dsl", "long_abbreviation", SEPARATOR.join(
+        [head + b"w\n  [p]n.[/p]\n", head + b"n.\n  " + b"noun " * 1000 + b"\n", b""]))
+
+    # The scanner's form byte: the encoding in its low three bits, the length
+    # the second scanner cuts lines to above them.
+    write("dsl_scanner", "zero_characters", bytes([3 + 8 * 4]) + b"a\0b\n \0\n\0\n")
+    write("dsl_scanner", "past_unicode", bytes([3 + 8 * 2]) +
+          b"\xf8\x88\x80\x80\x80\n\xfd\xbf\xbf\xbf\xbf\xbf\r\n\xf4\x90\x80\x80\r")
+    write("dsl_scanner", "long_header", bytes([0 + 8 * 7]) + b'#NAME "' + b"n" * 5000 +
+          b'\n#INDEX_LANGUAGE "' + b"e" * 5000 + b'"\n\nw\n')
+    write("dsl_scanner", "cut_lines", bytes([1 + 8 * 3]) +
+          "abcd\r\nabc\r\nab\r\r\n\r".encode("utf-16-le"))
+    write("dsl_dom", "long_text", b"\0" + b"x" * 5000 + b"[b]" + b"y" * 5000 + b"[/b]\\" +
+          b"z" * 100 + b"[t]" + b"1" * 100 + b"[/t]<<" + b"r" * 100 + b">>")
+
+
 WIKI_PAGE = (
     '<div class="mw-parser-output"><table class="infobox" style="width:22em">'
     '<tr><th colspan="2">Apple</th></tr><tr><td><a href="/wiki/File:Apple_tree.jpg" '
@@ -418,10 +496,12 @@ def main():
     chunked_storage_seeds()
     btree_seeds()
     stardict_seeds()
+    xdxf2html_seeds()
     dictd_seeds()
     bgl_seeds()
     dsl_seeds()
     dsl_dictionary_seeds()
+    dsl_hostile_seeds()
     hostile_seeds()
     lsa_seeds()
     mediawiki_seeds()

@@ -1336,6 +1336,10 @@
         <source>Skip This Release</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Failed to register hotkeys: %1.&lt;br&gt;Make sure that no other program uses them and that the keyboard has their keys.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MediaWiki::MediaWikiDataRequestSlots</name>

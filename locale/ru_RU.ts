@@ -1336,6 +1336,10 @@
         <source>Skip This Release</source>
         <translation>Пропустить эту версию</translation>
     </message>
+    <message>
+        <source>Failed to register hotkeys: %1.&lt;br&gt;Make sure that no other program uses them and that the keyboard has their keys.</source>
+        <translation>Не удалось зарегистрировать горячие клавиши: %1.&lt;br&gt;Убедитесь, что их не использует другая программа и что на клавиатуре есть эти клавиши.</translation>
+    </message>
 </context>
 <context>
     <name>MediaWiki::MediaWikiDataRequestSlots</name>

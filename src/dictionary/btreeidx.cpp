@@ -98,7 +98,6 @@ uint32_t checkedSize(uint64_t size) {
     return static_cast<uint32_t>(size);
 }
 
-// Compresses `data` and writes it as a node record; returns the record's offset.
 // One node's data compressed as one zlib stream, with its raw size: what a
 // record holds.
 struct PackedNode {
@@ -120,6 +119,7 @@ PackedNode packNode(std::vector<char> const& data) {
     return node;
 }
 
+// Writes the node record; returns its offset.
 uint32_t writeNodeRecord(File::Class& file, PackedNode const& node) {
     uint32_t offset = offsetHere(file);
     File::writeU32(file, node.rawSize);
@@ -128,28 +128,50 @@ uint32_t writeNodeRecord(File::Class& file, PackedNode const& node) {
     return offset;
 }
 
-void appendChain(std::vector<char>& out, std::vector<WordArticleLink> const& chain) {
-    uint64_t size = 0;
-    for (WordArticleLink const& link : chain)
-        size += link.word.size() + link.prefix.size() + 6;
-    appendU32(out, checkedSize(size));
-    for (WordArticleLink const& link : chain) {
-        out.insert(out.end(), link.word.begin(), link.word.end());
-        out.push_back(0);
-        out.insert(out.end(), link.prefix.begin(), link.prefix.end());
-        out.push_back(0);
-        appendU32(out, link.articleAddress);
+// A chain's byte count, then its links.
+class ChainWriter {
+public:
+    explicit ChainWriter(std::vector<char>& out_)
+        : out(out_)
+        , start(out_.size()) {
+        appendU32(out, 0);
     }
-}
+    void add(std::string_view word, std::string_view prefix, uint32_t articleAddress) {
+        out.insert(out.end(), word.begin(), word.end());
+        out.push_back(0);
+        out.insert(out.end(), prefix.begin(), prefix.end());
+        out.push_back(0);
+        appendU32(out, articleAddress);
+    }
+    void finish() { File::putU32(out.data() + start, checkedSize(out.size() - start - 4)); }
 
-// The data of the leaf holding the chains of the `count` entries at `first`.
-std::vector<char> leafData(IndexedWords::const_iterator first, size_t count) {
-    std::vector<char> data;
-    appendU32(data, static_cast<uint32_t>(count));
-    for (size_t i = 0; i < count; ++i, ++first)
-        appendChain(data, first->second);
-    return data;
-}
+private:
+    std::vector<char>& out;
+    size_t start;
+};
+
+// The entries of a map's range, in key order.
+class MapEntries {
+public:
+    MapEntries(IndexedWords::const_iterator first, size_t count) {
+        entries.reserve(count);
+        for (size_t i = 0; i < count; ++i, ++first)
+            entries.push_back(first);
+    }
+    std::string_view key(size_t entry) const { return entries[entry]->first; }
+    void appendLeaf(size_t first, size_t count, std::vector<char>& out) const {
+        appendU32(out, static_cast<uint32_t>(count));
+        for (size_t i = first; i < first + count; ++i) {
+            ChainWriter chain(out);
+            for (WordArticleLink const& link : entries[i]->second)
+                chain.add(link.word, link.prefix, link.articleAddress);
+            chain.finish();
+        }
+    }
+
+private:
+    std::vector<IndexedWords::const_iterator> entries;
+};
 
 // How many entries each child of an internal node over `count` entries
 // takes: M children of d(k) - d(k-1) entries, d(k) = count * k / (M + 1),
@@ -167,105 +189,110 @@ std::vector<size_t> childCounts(size_t count, size_t maxElements) {
     return counts;
 }
 
-// Gives the packed leaf of the `count` entries at `next` and moves `next`
-// past them.
-using LeafSource = std::function<PackedNode(IndexedWords::const_iterator& next, size_t count)>;
+// Gives the packed leaf of the `count` entries from `first`.
+using LeafSource = std::function<PackedNode(size_t first, size_t count)>;
 
-PackedNode packLeafHere(IndexedWords::const_iterator& next, size_t count) {
-    PackedNode node = packNode(leafData(next, count));
-    std::advance(next, count);
-    return node;
-}
+// Writes trees of the entries of `Entries`: key(i) is the key of entry i,
+// appendLeaf(first, count, out) appends the data of the leaf of those
+// entries.
+template <class Entries>
+class TreeWriter {
+public:
+    TreeWriter(Entries const& entries_, File::Class& file_, size_t maxElements_, LeafSource leaves_)
+        : entries(entries_)
+        , file(file_)
+        , maxElements(maxElements_)
+        , leaves(std::move(leaves_)) {}
 
-uint32_t writeSubtree(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                      size_t maxElements, uint32_t& lastLeafLinkOffset, LeafSource const& leaves);
-
-uint32_t writeLeaf(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                   uint32_t& lastLeafLinkOffset, LeafSource const& leaves) {
-    uint32_t offset = writeNodeRecord(file, leaves(nextIndex, count));
-    uint32_t linkOffset = offsetHere(file);
-    File::writeU32(file, 0);
-
-    if (lastLeafLinkOffset) {
-        long end = file.tell();
-        file.seek(lastLeafLinkOffset);
-        File::writeU32(file, offset);
-        file.seek(end);
+    // Writes the subtree of the `count` entries from `first` and returns
+    // the record offset of its top node. `lastLeafLinkOffset` is the
+    // position of the previous leaf's next-leaf field (0 before the first
+    // leaf) and is updated.
+    uint32_t subtree(size_t first, size_t count, uint32_t& lastLeafLinkOffset) {
+        if (count > maxElements)
+            return internalNode(first, count, lastLeafLinkOffset);
+        return leaf(first, count, lastLeafLinkOffset);
     }
-    lastLeafLinkOffset = linkOffset;
-    return offset;
-}
 
-uint32_t writeInternalNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                           size_t maxElements, uint32_t& lastLeafLinkOffset,
-                           LeafSource const& leaves) {
-    std::vector<uint32_t> children;
-    std::vector<char> keys;
-    for (size_t childCount : childCounts(count, maxElements)) {
-        if (!children.empty()) {
-            keys.insert(keys.end(), nextIndex->first.begin(), nextIndex->first.end());
-            keys.push_back(0);
+private:
+    uint32_t leaf(size_t first, size_t count, uint32_t& lastLeafLinkOffset) {
+        uint32_t offset = writeNodeRecord(file, leaves(first, count));
+        uint32_t linkOffset = offsetHere(file);
+        File::writeU32(file, 0);
+
+        if (lastLeafLinkOffset) {
+            long end = file.tell();
+            file.seek(lastLeafLinkOffset);
+            File::writeU32(file, offset);
+            file.seek(end);
         }
-        children.push_back(
-            writeSubtree(nextIndex, childCount, file, maxElements, lastLeafLinkOffset, leaves));
+        lastLeafLinkOffset = linkOffset;
+        return offset;
     }
 
-    std::vector<char> data;
-    data.reserve(4 + 4 * children.size() + keys.size());
-    appendU32(data, internalNodeMarker);
-    for (uint32_t child : children)
-        appendU32(data, child);
-    data.insert(data.end(), keys.begin(), keys.end());
-    return writeNodeRecord(file, packNode(data));
-}
+    uint32_t internalNode(size_t first, size_t count, uint32_t& lastLeafLinkOffset) {
+        std::vector<uint32_t> children;
+        std::vector<char> keys;
+        size_t next = first;
+        for (size_t childCount : childCounts(count, maxElements)) {
+            if (!children.empty()) {
+                std::string_view const key = entries.key(next);
+                keys.insert(keys.end(), key.begin(), key.end());
+                keys.push_back(0);
+            }
+            children.push_back(subtree(next, childCount, lastLeafLinkOffset));
+            next += childCount;
+        }
 
-uint32_t writeSubtree(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
-                      size_t maxElements, uint32_t& lastLeafLinkOffset, LeafSource const& leaves) {
-    if (count > maxElements)
-        return writeInternalNode(nextIndex, count, file, maxElements, lastLeafLinkOffset, leaves);
-    return writeLeaf(nextIndex, count, file, lastLeafLinkOffset, leaves);
-}
+        std::vector<char> data;
+        data.reserve(4 + 4 * children.size() + keys.size());
+        appendU32(data, internalNodeMarker);
+        for (uint32_t child : children)
+            appendU32(data, child);
+        data.insert(data.end(), keys.begin(), keys.end());
+        return writeNodeRecord(file, packNode(data));
+    }
+
+    Entries const& entries;
+    File::Class& file;
+    size_t maxElements;
+    LeafSource leaves;
+};
 
 // The first entry and entry count of every leaf of the subtree, in the order
-// writeSubtree() writes them.
-void collectLeaves(IndexedWords::const_iterator& next, size_t count, size_t maxElements,
-                   std::vector<std::pair<IndexedWords::const_iterator, size_t>>& leaves) {
+// a TreeWriter writes them.
+void collectLeaves(size_t first, size_t count, size_t maxElements,
+                   std::vector<std::pair<size_t, size_t>>& leaves) {
     if (count <= maxElements) {
-        leaves.emplace_back(next, count);
-        std::advance(next, count);
+        leaves.emplace_back(first, count);
         return;
     }
-    for (size_t childCount : childCounts(count, maxElements))
-        collectLeaves(next, childCount, maxElements, leaves);
+    for (size_t childCount : childCounts(count, maxElements)) {
+        collectLeaves(first, childCount, maxElements, leaves);
+        first += childCount;
+    }
 }
 
 // Compressing the leaves is most of the work of writing a tree: it is done
 // for all of them up front on a few threads of our own, and the tree is then
 // written in its usual order from the packed leaves, byte for byte as if
 // each had been compressed when it was written.
-struct PackedLeaves {
-    std::vector<PackedNode> packed;
-    // Where each leaf's entries end: the start of the next leaf's.
-    std::vector<IndexedWords::const_iterator> ends;
-};
-
-PackedLeaves packLeaves(IndexedWords::const_iterator first, size_t count, size_t maxElements) {
-    std::vector<std::pair<IndexedWords::const_iterator, size_t>> leaves;
-    collectLeaves(first, count, maxElements, leaves);
-    std::vector<IndexedWords::const_iterator> ends;
-    ends.reserve(leaves.size());
-    for (size_t i = 1; i < leaves.size(); ++i)
-        ends.push_back(leaves[i].first);
-    ends.push_back(first);
+template <class Entries>
+std::vector<PackedNode> packLeaves(Entries const& entries, size_t count, size_t maxElements) {
+    std::vector<std::pair<size_t, size_t>> leaves;
+    collectLeaves(0, count, maxElements, leaves);
 
     std::vector<PackedNode> packed(leaves.size());
     std::atomic<size_t> nextLeaf = 0;
     std::exception_ptr failure;
     std::mutex failureMutex;
     auto work = [&] {
+        std::vector<char> data;
         for (size_t i; (i = nextLeaf++) < leaves.size();) {
             try {
-                packed[i] = packNode(leafData(leaves[i].first, leaves[i].second));
+                data.clear();
+                entries.appendLeaf(leaves[i].first, leaves[i].second, data);
+                packed[i] = packNode(data);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failureMutex);
                 if (!failure)
@@ -284,42 +311,59 @@ PackedLeaves packLeaves(IndexedWords::const_iterator first, size_t count, size_t
         worker.join();
     if (failure)
         std::rethrow_exception(failure);
-    return {std::move(packed), std::move(ends)};
+    return packed;
+}
+
+// Writes the tree of the `count` entries from `first` (the first entry, when
+// its key is empty, left out) and returns what the header keeps.
+template <class Entries>
+IndexInfo writeTree(Entries const& entries, size_t count, File::Class& file) {
+    size_t first = 0;
+    if (count && entries.key(0).empty()) {
+        first = 1;
+        --count;
+    }
+
+    size_t maxElements = static_cast<size_t>(std::sqrt(static_cast<double>(count))) + 1;
+    maxElements = std::clamp<size_t>(maxElements, 64, 2048);
+    std::printf("Building a tree of %u elements\n", static_cast<unsigned>(maxElements));
+
+    struct Shifted {
+        Entries const& entries;
+        size_t first;
+        std::string_view key(size_t entry) const { return entries.key(first + entry); }
+        void appendLeaf(size_t from, size_t count, std::vector<char>& out) const {
+            entries.appendLeaf(first + from, count, out);
+        }
+    } const shifted{entries, first};
+
+    std::vector<PackedNode> packed = packLeaves(shifted, count, maxElements);
+    size_t leavesWritten = 0;
+    TreeWriter<Shifted> writer(shifted, file, maxElements,
+                               [&](size_t, size_t) { return std::move(packed[leavesWritten++]); });
+    uint32_t lastLeafLinkOffset = 0;
+    uint32_t rootOffset = writer.subtree(0, count, lastLeafLinkOffset);
+    return IndexInfo(static_cast<uint32_t>(maxElements), rootOffset);
 }
 
 } // namespace
 
 uint32_t buildBtreeNode(IndexedWords::const_iterator& nextIndex, size_t count, File::Class& file,
                         size_t maxElements, uint32_t& lastLeafLinkOffset) {
-    return writeSubtree(nextIndex, count, file, maxElements, lastLeafLinkOffset, packLeafHere);
+    MapEntries const entries(nextIndex, count);
+    TreeWriter<MapEntries> writer(entries, file, maxElements, [&](size_t first, size_t count) {
+        std::vector<char> data;
+        entries.appendLeaf(first, count, data);
+        return packNode(data);
+    });
+    uint32_t const offset = writer.subtree(0, count, lastLeafLinkOffset);
+    std::advance(nextIndex, count);
+    return offset;
 }
 
 namespace {
 
 // Searching
-
-// The chains of a leaf's data, checked to fill it exactly.
-std::vector<char const*> leafChains(char const* leaf, size_t size) {
-    if (size < 4)
-        throw exCorruptedChainData();
-    uint32_t count = File::getU32(leaf);
-    if (count == internalNodeMarker || count > (size - 4) / 4)
-        throw exCorruptedChainData();
-
-    std::vector<char const*> chains;
-    chains.reserve(count);
-    char const* ptr = leaf + 4;
-    char const* end = leaf + size;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (end - ptr < 4 || File::getU32(ptr) > static_cast<size_t>(end - ptr - 4))
-            throw exCorruptedChainData();
-        chains.push_back(ptr);
-        ptr += 4 + File::getU32(ptr);
-    }
-    if (ptr != end)
-        throw exCorruptedChainData();
-    return chains;
-}
 
 std::wstring decodeKey(char const* bytes, size_t size) {
     std::vector<wchar_t> buffer(size);
@@ -340,25 +384,125 @@ std::wstring chainKey(char const* chain, char const* end) {
     return Folding::apply(decodeKey(word, wordEnd - word));
 }
 
-// Checks the layout of an internal node of `maxElements` keys.
-void checkInternalNode(std::vector<char> const& node, uint32_t maxElements) {
-    uint64_t keysStart = 4 + 4 * (uint64_t(maxElements) + 1);
-    if (maxElements == 0 || node.size() <= keysStart || node.back() != 0 ||
-        uint64_t(std::count(node.begin() + keysStart, node.end(), 0)) != maxElements)
+// The offsets of the chains of a leaf's data, checked to fill it exactly.
+std::vector<uint32_t> leafChains(char const* leaf, size_t size) {
+    if (size < 4)
         throw exCorruptedChainData();
+    uint32_t count = File::getU32(leaf);
+    if (count == internalNodeMarker || count > (size - 4) / 4)
+        throw exCorruptedChainData();
+
+    std::vector<uint32_t> chains;
+    chains.reserve(count);
+    char const* ptr = leaf + 4;
+    char const* end = leaf + size;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (end - ptr < 4 || File::getU32(ptr) > static_cast<size_t>(end - ptr - 4))
+            throw exCorruptedChainData();
+        chains.push_back(static_cast<uint32_t>(ptr - leaf));
+        ptr += 4 + File::getU32(ptr);
+    }
+    if (ptr != end)
+        throw exCorruptedChainData();
+    return chains;
 }
 
-// The child of the internal node `node` whose keys `target` falls among.
-uint32_t childFor(std::vector<char> const& node, uint32_t maxElements, std::wstring const& target) {
-    char const* area = node.data() + 4 + 4 * (size_t(maxElements) + 1);
-    char const* windowBegin = area;
-    char const* windowEnd = node.data() + node.size();
-    char const* key;
+// The offsets of the keys of an internal node of `maxElements` keys, after
+// checking its layout: M + 1 children, then M keys, the last ending the node.
+std::vector<uint32_t> internalKeys(char const* node, size_t size, uint32_t maxElements) {
+    uint64_t keysStart = 4 + 4 * (uint64_t(maxElements) + 1);
+    if (maxElements == 0 || size <= keysStart || node[size - 1] != 0)
+        throw exCorruptedChainData();
+    std::vector<uint32_t> keys;
+    keys.reserve(maxElements);
+    for (char const* key = node + keysStart; key != node + size;) {
+        keys.push_back(static_cast<uint32_t>(key - node));
+        key = static_cast<char const*>(std::memchr(key, 0, node + size - key)) + 1;
+    }
+    if (keys.size() != maxElements)
+        throw exCorruptedChainData();
+    return keys;
+}
+
+} // namespace
+
+// A node as read from the index: its inflated data, the word that followed
+// its record in the file, and where its parts begin: the chains of a leaf,
+// the keys of an internal node. Immutable once made.
+struct Node::Decoded {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    uint32_t follower = 0;
+    bool internal = false;
+    std::vector<uint32_t> parts;
+};
+
+Node::Node(InflatedCache::Data record_)
+    : record(std::move(record_)) {}
+
+Node::Decoded const& Node::decoded() const {
+    return *reinterpret_cast<Decoded const*>(record.data());
+}
+
+char const* Node::data() const {
+    return decoded().bytes.get();
+}
+
+size_t Node::size() const {
+    return decoded().size;
+}
+
+uint32_t Node::follower() const {
+    return decoded().follower;
+}
+
+bool Node::isInternal() const {
+    return decoded().internal;
+}
+
+size_t Node::chainCount() const {
+    return decoded().internal ? 0 : decoded().parts.size();
+}
+
+char const* Node::chain(size_t i) const {
+    return data() + decoded().parts[i];
+}
+
+size_t Node::keyCount() const {
+    return decoded().internal ? decoded().parts.size() : 0;
+}
+
+char const* Node::key(size_t i) const {
+    return data() + decoded().parts[i];
+}
+
+namespace {
+
+// The child of the internal node whose keys `target` falls among: a binary
+// search over the key area done on byte positions.
+uint32_t childFor(Node const& node, uint32_t maxElements, std::wstring const& target) {
+    char const* const data = node.data();
+    char const* windowBegin = data + 4 + 4 * (size_t(maxElements) + 1);
+    char const* windowEnd = node.end();
+    // The number of the key that begins at or before `at`.
+    auto const keyAt = [&node](char const* at) {
+        size_t first = 0, count = node.keyCount();
+        while (count > 1) {
+            size_t const half = count / 2;
+            if (node.key(first + half) <= at) {
+                first += half;
+                count -= half;
+            } else {
+                count = half;
+            }
+        }
+        return first;
+    };
+    size_t index;
     int comparison;
     for (;;) {
-        key = windowBegin + (windowEnd - windowBegin) / 2;
-        while (key > windowBegin && key[-1] != 0)
-            --key;
+        index = keyAt(windowBegin + (windowEnd - windowBegin) / 2);
+        char const* const key = node.key(index);
         char const* keyEnd = static_cast<char const*>(std::memchr(key, 0, windowEnd - key));
         comparison = target.compare(decodeKey(key, keyEnd - key));
         if (comparison == 0)
@@ -373,8 +517,7 @@ uint32_t childFor(std::vector<char> const& node, uint32_t maxElements, std::wstr
             windowBegin = keyEnd + 1;
         }
     }
-    size_t index = std::count(area, key, 0);
-    return File::getU32(node.data() + 4 + 4 * (comparison < 0 ? index : index + 1));
+    return File::getU32(data + 4 + 4 * (comparison < 0 ? index : index + 1));
 }
 
 } // namespace
@@ -399,11 +542,19 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
     // UTF-8 encodes code point by code point, so every link's word and
     // prefix are slices of the encoding of the headword's used part (at most
     // 4 * 1024 bytes); the walk keeps the byte offsets of each word start and
-    // word end beside their positions.
-    std::string encoded = Utf8::encode(std::wstring(begin, usedEnd));
-    size_t const encodedSize = encoded.size();
-    uint32_t headwordIndex = 0;
+    // word end beside their positions. The encoding goes into notedText
+    // after the article address, once the headword has a word start.
+    size_t const textBegin = notedText.size();
     bool headwordNoted = false;
+    size_t encodedSize = 0;
+    auto const noteHeadword = [&] {
+        size_t const used = static_cast<size_t>(usedEnd - begin);
+        notedText.resize(textBegin + 4 + 4 * used);
+        File::putU32(notedText.data() + textBegin, articleAddress);
+        encodedSize = Utf8::encode(begin, used, notedText.data() + textBegin + 4);
+        notedText.resize(textBegin + 4 + encodedSize);
+        headwordNoted = true;
+    };
     struct Position {
         wchar_t const* at;
         size_t byte;
@@ -423,6 +574,12 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
         wchar_t const* wordEnd = wordStart + std::min<size_t>(end - wordStart, maxLinkWordLength);
         while (Folding::isWhitespace(wordEnd[-1]))
             --wordEnd;
+        if (!headwordNoted) {
+            // Beyond what the notes' fields hold no index could be written.
+            if (notedText.size() >> 37 || notedKeys.size() >> 43)
+                throw exIndexTooLarge();
+            noteHeadword();
+        }
         start.advanceTo(wordStart);
         size_t wordEndByte = encodedSize;
         if (wordEnd != usedEnd) {
@@ -430,112 +587,181 @@ void IndexedWords::addWord(std::wstring const& headword, uint32_t articleAddress
             wordEndByte = cut.byte;
         }
 
-        if (!headwordNoted) {
-            headwordIndex = static_cast<uint32_t>(notedHeadwords.size());
-            notedHeadwords.push_back({std::move(encoded), articleAddress});
-            headwordNoted = true;
-        }
         size_t const keyBegin = notedKeys.size();
         Folding::applyToUtf8(wordStart, wordEnd, notedKeys);
-        noted.push_back({keyBegin, static_cast<uint32_t>(notedKeys.size() - keyBegin),
-                         headwordIndex, static_cast<uint16_t>(start.byte),
-                         static_cast<uint16_t>(wordEndByte), wordStart == begin});
+        Noted entry;
+        entry.keyBegin = keyBegin;
+        entry.keySize = notedKeys.size() - keyBegin;
+        entry.textBegin = textBegin;
+        entry.wordBegin = start.byte;
+        entry.wordEnd = wordEndByte;
+        noted.push_back(entry);
 
         wordStart = std::find_if(wordStart, startsEnd, isSeparator);
     }
 }
 
-IndexedWords::Map& IndexedWords::settled() const {
-    if (noted.empty())
-        return map;
-    auto const keyOf = [this](Noted const& entry) {
+void IndexedWords::reserve(size_t headwords, size_t textBytes) {
+    noted.reserve(noted.size() + headwords);
+    notedText.reserve(notedText.size() + 4 * headwords + textBytes);
+    notedKeys.reserve(notedKeys.size() + textBytes);
+}
+
+void IndexedWords::sortNoted() const {
+    if (order.size() == noted.size())
+        return;
+    if (noted.size() > std::numeric_limits<uint32_t>::max())
+        throw exIndexTooLarge();
+    auto const keyOf = [this](uint32_t index) {
+        Noted const& entry = noted[index];
         return std::string_view(notedKeys).substr(entry.keyBegin, entry.keySize);
     };
 
-    // The noted links in key order, those of one key in the order they were
-    // noted: sorted on the keys' first eight bytes (which order the keys as
-    // their bytes do, a shorter key padded with zeros), then each run of
-    // equal first bytes on the whole keys and the order noted.
-    std::vector<std::pair<uint64_t, uint32_t>> order(noted.size());
+    // Sorted on the keys' first eight bytes (which order the keys as their
+    // bytes do), then each run of equal first bytes on the whole keys and
+    // the order noted. Links noted after an earlier sort are sorted in with
+    // the others.
+    std::vector<std::pair<uint64_t, uint32_t>> heads(noted.size());
     for (size_t i = 0; i < noted.size(); ++i) {
-        std::string_view const key = keyOf(noted[i]);
+        std::string_view const key = keyOf(static_cast<uint32_t>(i));
         uint64_t head = 0;
         for (size_t b = 0; b < 8; ++b)
             head = head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-        order[i] = {head, static_cast<uint32_t>(i)};
+        heads[i] = {head, static_cast<uint32_t>(i)};
     }
-    std::sort(order.begin(), order.end());
-    for (auto run = order.begin(); run != order.end();) {
+    std::sort(heads.begin(), heads.end());
+    keyStarts.clear();
+    for (auto run = heads.begin(); run != heads.end();) {
         auto const runEnd = std::find_if(
-            run, order.end(), [&](auto const& entry) { return entry.first != run->first; });
+            run, heads.end(), [&](auto const& entry) { return entry.first != run->first; });
         if (runEnd - run > 1)
             std::sort(run, runEnd, [&](auto const& a, auto const& b) {
-                int const byKey = keyOf(noted[a.second]).compare(keyOf(noted[b.second]));
+                int const byKey = keyOf(a.second).compare(keyOf(b.second));
                 return byKey != 0 ? byKey < 0 : a.second < b.second;
             });
+        // Keys shorter than eight bytes are whole in the head; longer ones
+        // are told apart here.
+        for (auto it = run; it != runEnd; ++it)
+            if (it == run || keyOf(it->second) != keyOf(std::prev(it)->second))
+                keyStarts.push_back(static_cast<uint32_t>(it - heads.begin()));
         run = runEnd;
     }
+    order.resize(heads.size());
+    std::transform(heads.begin(), heads.end(), order.begin(),
+                   [](auto const& entry) { return entry.second; });
+}
+
+size_t IndexedWords::size() const {
+    if (!map.empty())
+        return settled().size();
+    sortNoted();
+    return keyStarts.size();
+}
+
+// The sorted notes, key by key: what buildIndex() writes a tree from
+// without making the map.
+class IndexedWords::NotedEntries {
+public:
+    explicit NotedEntries(IndexedWords const& words_)
+        : words(words_) {}
+
+    size_t size() const { return words.keyStarts.size(); }
+    std::string_view key(size_t entry) const {
+        Noted const& first = words.noted[words.order[words.keyStarts[entry]]];
+        return std::string_view(words.notedKeys).substr(first.keyBegin, first.keySize);
+    }
+    void appendLeaf(size_t first, size_t count, std::vector<char>& out) const {
+        appendU32(out, static_cast<uint32_t>(count));
+        for (size_t i = first; i < first + count; ++i) {
+            uint32_t const* const begin = words.order.data() + words.keyStarts[i];
+            uint32_t const* const end = i + 1 < words.keyStarts.size()
+                                            ? words.order.data() + words.keyStarts[i + 1]
+                                            : words.order.data() + words.order.size();
+            ChainWriter chain(out);
+            std::string_view const text = words.notedText;
+            size_t taken = 0;
+            for (uint32_t const* link = begin; link != end; ++link) {
+                Noted const& entry = words.noted[*link];
+                // A chain takes the first 1024 links, and after those only
+                // links whose word start is the headword's first character.
+                if (taken < maxChainLinksFromInnerWords || entry.wordBegin == 0) {
+                    std::string_view const headword = text.substr(entry.textBegin + 4);
+                    chain.add(headword.substr(entry.wordBegin, entry.wordEnd - entry.wordBegin),
+                              headword.substr(0, entry.wordBegin),
+                              File::getU32(text.data() + entry.textBegin));
+                    ++taken;
+                }
+            }
+            chain.finish();
+        }
+    }
+
+private:
+    IndexedWords const& words;
+};
+
+IndexedWords::Map& IndexedWords::settled() const {
+    if (noted.empty())
+        return map;
+    sortNoted();
 
     // Into the map, in key order: each chain takes its links as they would
     // have come one by one.
+    NotedEntries const entries(*this);
     Map::iterator current = map.end();
-    for (auto const& [head, index] : order) {
-        Noted const& entry = noted[index];
-        std::string_view const key = keyOf(entry);
-        if (current == map.end() || current->first != key) {
-            bool const last = map.empty() || std::string_view(map.rbegin()->first) < key;
-            current = last ? map.try_emplace(map.end(), std::string(key))
-                           : map.try_emplace(std::string(key)).first;
-        }
+    std::string_view const text = notedText;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string_view const key = entries.key(i);
+        bool const last = map.empty() || std::string_view(map.rbegin()->first) < key;
+        current = last ? map.try_emplace(map.end(), std::string(key))
+                       : map.try_emplace(std::string(key)).first;
         std::vector<WordArticleLink>& chain = current->second;
-        if (chain.size() < maxChainLinksFromInnerWords || entry.headwordStart) {
-            NotedHeadword const& headword = notedHeadwords[entry.headword];
-            chain.emplace_back(
-                headword.text.substr(entry.wordBegin, entry.wordEnd - entry.wordBegin),
-                headword.text.substr(0, entry.wordBegin), headword.articleAddress);
+        uint32_t const* const begin = order.data() + keyStarts[i];
+        uint32_t const* const end = i + 1 < keyStarts.size() ? order.data() + keyStarts[i + 1]
+                                                             : order.data() + order.size();
+        // A chain that already held links (put there through the map) goes
+        // on counting from them.
+        size_t count = chain.size();
+        for (uint32_t const* link = begin; link != end; ++link) {
+            Noted const& entry = noted[*link];
+            if (count < maxChainLinksFromInnerWords || entry.wordBegin == 0) {
+                std::string_view const headword = text.substr(entry.textBegin + 4);
+                chain.emplace_back(
+                    std::string(headword.substr(entry.wordBegin, entry.wordEnd - entry.wordBegin)),
+                    std::string(headword.substr(0, entry.wordBegin)),
+                    File::getU32(text.data() + entry.textBegin));
+                ++count;
+            }
         }
     }
     std::vector<Noted>().swap(noted);
-    std::vector<NotedHeadword>().swap(notedHeadwords);
+    std::vector<uint32_t>().swap(order);
+    std::vector<uint32_t>().swap(keyStarts);
+    std::string().swap(notedText);
     std::string().swap(notedKeys);
     return map;
 }
 
 IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file) {
-    IndexedWords::const_iterator nextIndex = indexedWords.begin();
-    size_t count = indexedWords.size();
-    if (count && nextIndex->first.empty()) {
-        ++nextIndex;
-        --count;
+    if (!indexedWords.map.empty()) {
+        IndexedWords::Map const& map = indexedWords.settled();
+        return writeTree(MapEntries(map.begin(), map.size()), map.size(), file);
     }
-
-    size_t maxElements = static_cast<size_t>(std::sqrt(static_cast<double>(count))) + 1;
-    maxElements = std::clamp<size_t>(maxElements, 64, 2048);
-    std::printf("Building a tree of %u elements\n", static_cast<unsigned>(maxElements));
-
-    PackedLeaves leaves = packLeaves(nextIndex, count, maxElements);
-    size_t leavesWritten = 0;
-    auto packedLeaf = [&](IndexedWords::const_iterator& next, size_t) {
-        next = leaves.ends[leavesWritten];
-        return std::move(leaves.packed[leavesWritten++]);
-    };
-    uint32_t lastLeafLinkOffset = 0;
-    uint32_t rootOffset =
-        writeSubtree(nextIndex, count, file, maxElements, lastLeafLinkOffset, packedLeaf);
-    return IndexInfo(static_cast<uint32_t>(maxElements), rootOffset);
+    indexedWords.sortNoted();
+    IndexedWords::NotedEntries const entries(indexedWords);
+    return writeTree(entries, entries.size(), file);
 }
 
 BtreeDictionary::BtreeDictionary(std::string const& id,
                                  std::vector<std::string> const& dictionaryFiles)
     : Dictionary::Class(id, dictionaryFiles)
-    , indexFileMutex(nullptr)
     , indexFile(nullptr)
     , btreeMaxElements(0)
     , rootOffset(0)
     , rootLoaded(false)
     , fileSize(0) {}
 
-void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex& mutex) {
+void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex&) {
     file.onInvalidated([this](std::string const& what) {
         std::fprintf(stderr,
                      "The index of the dictionary \"%s\" is damaged (%s); it will be built again "
@@ -543,13 +769,21 @@ void BtreeDictionary::openIndex(IndexInfo const& info, File::Class& file, Mutex&
                      getName().c_str(), what.c_str());
     });
     indexFile = &file;
-    indexFileMutex = &mutex;
     btreeMaxElements = info.btreeMaxElements;
     rootOffset = info.rootOffset;
+    readAhead.reset();
     rootLoaded = false;
-    rootNode.clear();
-    fileSize = 0;
-    nodeCache = std::make_unique<InflatedCache::Owner>(InflatedCache::Reuse::Likely);
+    rootNode = Node();
+
+    long const position = file.tell();
+    file.seekEnd(0);
+    long const size = file.tell();
+    file.seek(position);
+    fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
+    // The nodes and chunks of an index inflate to some two to three times
+    // its file: while it is open, the cache may hold as much more.
+    nodeCache =
+        std::make_unique<InflatedCache::Owner>(InflatedCache::Reuse::Likely, fileSize / 2 * 5);
 }
 
 std::string const& BtreeDictionary::ensureInitDone() {
@@ -557,130 +791,170 @@ std::string const& BtreeDictionary::ensureInitDone() {
     return empty;
 }
 
-uint64_t BtreeDictionary::indexFileSize() {
-    if (!fileSize) {
-        indexFile->seekEnd(0);
-        long size = indexFile->tell();
-        fileSize = size < 0 ? 0 : static_cast<uint64_t>(size);
-    }
-    return fileSize;
-}
-
-InflatedCache::Data BtreeDictionary::nodeRecord(uint32_t offset) {
+Node BtreeDictionary::readNode(uint32_t offset) {
     if (InflatedCache::Data found = nodeCache->find(offset))
-        return found;
-    uint64_t size = indexFileSize();
-    if (uint64_t(offset) + 8 > size)
-        throw exCorruptedChainData();
-    indexFile->seek(offset);
-    uint32_t rawSize = File::readU32(*indexFile);
-    uint32_t packedSize = File::readU32(*indexFile);
-    // Sizes that no real node can have are refused before anything is allocated.
-    if (packedSize > size - offset - 8 || rawSize > packedSize * maxInflateRatio)
-        throw exCorruptedChainData();
+        return Node(std::move(found));
+    if (readAhead)
+        readAhead->missed();
 
-    std::vector<char> packed(packedSize);
-    indexFile->read(packed.data(), packed.size());
-    // The node data, then the word that follows the record: a leaf's
-    // next-leaf offset (0 where the file ends).
-    std::shared_ptr<char[]> node = InflatedCache::newBuffer(size_t(rawSize) + 4);
-    if (!Inflate::zlibStream(packed.data(), packed.size(), node.get(), rawSize))
+    // Positional reads, which need no lock: the sizes, then the packed
+    // bytes and the word after them (a leaf's next-leaf offset, 0 where the
+    // file ends).
+    if (uint64_t(offset) + 8 > fileSize)
+        throw exCorruptedChainData();
+    char sizes[8];
+    if (indexFile->readAt(sizes, 8, offset) != 8)
+        throw File::exReadError();
+    uint32_t const rawSize = File::getU32(sizes);
+    uint32_t const packedSize = File::getU32(sizes + 4);
+    // Sizes that no real node can have are refused before anything is
+    // allocated.
+    if (packedSize > fileSize - offset - 8 || rawSize > packedSize * maxInflateRatio)
+        throw exCorruptedChainData();
+    std::vector<char> packed(size_t(packedSize) + 4);
+    size_t const got = indexFile->readAt(packed.data(), packed.size(), uint64_t(offset) + 8);
+    if (got < packedSize)
+        throw File::exReadError();
+    uint32_t const follower = got == packed.size() ? File::getU32(packed.data() + packedSize) : 0;
+
+    auto decoded = std::make_shared<Node::Decoded>();
+    decoded->bytes = std::make_unique_for_overwrite<char[]>(rawSize);
+    decoded->size = rawSize;
+    decoded->follower = follower;
+    if (!Inflate::zlibStream(packed.data(), packedSize, decoded->bytes.get(), rawSize))
         throw exFailedToDecompressNode();
-    if (indexFile->readRecords(node.get() + rawSize, 4, 1) != 1)
-        File::putU32(node.get() + rawSize, 0);
-    return nodeCache->keep(offset, std::move(node), size_t(rawSize) + 4);
+    char const* const data = decoded->bytes.get();
+    decoded->internal = rawSize >= 4 && File::getU32(data) == internalNodeMarker;
+    decoded->parts = decoded->internal ? internalKeys(data, rawSize, btreeMaxElements)
+                                       : leafChains(data, rawSize);
+    decoded->parts.shrink_to_fit();
+
+    // The cache keeps the whole node, its parts and its bookkeeping, which
+    // it counts as bytes of its own.
+    size_t const cost = sizeof(Node::Decoded) + rawSize + 4 * decoded->parts.size();
+    Node::Decoded* const object = decoded.get();
+    return Node(nodeCache->keep(
+        offset, std::shared_ptr<char[]>(std::move(decoded), reinterpret_cast<char*>(object)),
+        cost));
 }
 
-void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out) {
-    uint32_t follower;
-    readNode(offset, out, follower);
-}
-
-void BtreeDictionary::readNode(uint32_t offset, std::vector<char>& out, uint32_t& follower) {
-    InflatedCache::Data const record = nodeRecord(offset);
-    size_t const rawSize = record.size() - 4;
-    out.assign(record.data(), record.data() + rawSize);
-    follower = File::getU32(record.data() + rawSize);
-}
-
-void BtreeDictionary::readFollowingLeaf(uint32_t offset, std::vector<char>& leaf,
-                                        uint32_t& nextLeaf) {
-    uint32_t next;
-    readNode(offset, leaf, next);
-    if (leafChains(leaf.data(), leaf.size()).empty())
+Node BtreeDictionary::readFollowingLeaf(uint32_t offset, uint32_t& nextLeaf) {
+    Node leaf = readNode(offset);
+    if (leaf.isInternal() || leaf.chainCount() == 0)
         throw exCorruptedChainData();
+    uint32_t const next = leaf.follower();
     if (next && next <= offset)
         throw exCorruptedChainData();
     nextLeaf = next;
+    return leaf;
+}
+
+void BtreeDictionary::readAheadOnMisses(uint64_t minimumIndexBytes, unsigned misses) {
+    readAhead = std::make_unique<InflatedCache::ReadAhead>(
+        fileSize, [this] { return leafOffsets(); },
+        [this](uint64_t offset) { readNode(static_cast<uint32_t>(offset)); }, minimumIndexBytes,
+        misses);
+}
+
+void BtreeDictionary::stopReadingAhead() {
+    if (readAhead)
+        readAhead->stop();
+}
+
+void BtreeDictionary::waitForReadingAhead() {
+    if (readAhead)
+        readAhead->wait();
+}
+
+std::vector<uint64_t> BtreeDictionary::leafOffsets() {
+    // Level by level from the root: each internal node names its children,
+    // every one before it in the file.
+    std::vector<uint64_t> level{rootOffset};
+    for (;;) {
+        std::vector<uint64_t> children;
+        for (uint64_t const offset : level) {
+            Node const node = offset == rootOffset ? root() : readNode(uint32_t(offset));
+            if (!node.isInternal()) {
+                if (offset == level.front())
+                    return level;
+                throw exCorruptedChainData();
+            }
+            for (uint32_t i = 0; i <= btreeMaxElements; ++i) {
+                uint32_t const child = File::getU32(node.data() + 4 + 4 * size_t(i));
+                if (child >= offset)
+                    throw exCorruptedChainData();
+                children.push_back(child);
+            }
+        }
+        level = std::move(children);
+    }
+}
+
+Node const& BtreeDictionary::root() {
+    if (!rootLoaded.load(std::memory_order_acquire)) {
+        Mutex::Lock lock(rootMutex);
+        if (!rootLoaded.load(std::memory_order_relaxed)) {
+            rootNode = readNode(rootOffset);
+            rootLoaded.store(true, std::memory_order_release);
+        }
+    }
+    return rootNode;
 }
 
 char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& target,
-                                                          bool& exactMatch, std::vector<char>& leaf,
+                                                          bool& exactMatch, Node& leaf,
                                                           uint32_t& nextLeaf,
                                                           char const*& leafEnd) {
     if (!indexFile)
         throw exIndexWasNotOpened();
-    Mutex::Lock lock(*indexFileMutex);
 
     exactMatch = false;
-    if (!rootLoaded) {
-        readNode(rootOffset, rootNode);
-        if (rootNode.size() >= 4 && File::getU32(rootNode.data()) == internalNodeMarker)
-            checkInternalNode(rootNode, btreeMaxElements);
-        rootLoaded = true;
-    }
-
-    std::vector<char> const* node = &rootNode;
+    leaf = root();
     uint32_t nodeOffset = rootOffset;
-    uint32_t follower = 0;
-    while (node->size() >= 4 && File::getU32(node->data()) == internalNodeMarker) {
-        uint32_t child = childFor(*node, btreeMaxElements, target);
+    while (leaf.isInternal()) {
+        uint32_t child = childFor(leaf, btreeMaxElements, target);
         if (child >= nodeOffset)
             throw exCorruptedChainData();
-        readNode(child, leaf, follower);
-        if (leaf.size() >= 4 && File::getU32(leaf.data()) == internalNodeMarker)
-            checkInternalNode(leaf, btreeMaxElements);
-        node = &leaf;
+        leaf = readNode(child);
         nodeOffset = child;
     }
 
-    bool isRoot = node == &rootNode;
     nextLeaf = 0;
-    if (!isRoot) {
-        nextLeaf = follower;
+    if (nodeOffset != rootOffset) {
+        nextLeaf = leaf.follower();
         if (nextLeaf && nextLeaf <= nodeOffset)
             throw exCorruptedChainData();
     }
-    leafEnd = node->data() + node->size();
+    leafEnd = leaf.end();
 
-    std::vector<char const*> chains = leafChains(node->data(), node->size());
-    if (chains.empty()) {
-        if (isRoot)
+    size_t const chains = leaf.chainCount();
+    if (chains == 0) {
+        if (nodeOffset == rootOffset)
             return nullptr;
         throw exCorruptedChainData();
     }
 
     size_t windowBegin = 0;
-    size_t windowEnd = chains.size();
+    size_t windowEnd = chains;
     for (;;) {
         size_t middle = windowBegin + (windowEnd - windowBegin) / 2;
-        int comparison = target.compare(chainKey(chains[middle], leafEnd));
+        int comparison = target.compare(chainKey(leaf.chain(middle), leafEnd));
         if (comparison == 0) {
             exactMatch = true;
-            return chains[middle];
+            return leaf.chain(middle);
         }
         if (comparison < 0) {
             if (middle == windowBegin)
-                return chains[middle];
+                return leaf.chain(middle);
             windowEnd = middle;
         } else if (middle + 1 < windowEnd) {
             windowBegin = middle + 1;
-        } else if (middle + 1 < chains.size()) {
-            return chains[middle + 1];
+        } else if (middle + 1 < chains) {
+            return leaf.chain(middle + 1);
         } else if (nextLeaf) {
-            readFollowingLeaf(nextLeaf, leaf, nextLeaf);
-            leafEnd = leaf.data() + leaf.size();
-            return leaf.data() + 4;
+            leaf = readFollowingLeaf(nextLeaf, nextLeaf);
+            leafEnd = leaf.end();
+            return leaf.chain(0);
         } else {
             return nullptr;
         }
@@ -745,7 +1019,7 @@ std::vector<WordArticleLink> BtreeDictionary::findArticles(std::wstring const& w
 
 std::vector<WordArticleLink> BtreeDictionary::findArticlesOf(std::wstring const& word) {
     bool exactMatch;
-    std::vector<char> leaf;
+    Node leaf;
     uint32_t nextLeaf;
     char const* leafEnd;
     char const* chain =
@@ -821,7 +1095,7 @@ void BtreeWordSearchRequest::run() {
 
 void BtreeWordSearchRequest::searchPass(std::wstring const& folded, size_t queryLength) {
     bool exactMatch;
-    std::vector<char> leaf;
+    Node leaf;
     uint32_t nextLeaf;
     char const* leafEnd;
     char const* chain =
@@ -842,10 +1116,9 @@ void BtreeWordSearchRequest::searchPass(std::wstring const& folded, size_t query
         if (chain == leafEnd) {
             if (!nextLeaf)
                 return;
-            Mutex::Lock lock(*dictionary->indexFileMutex);
-            dictionary->readFollowingLeaf(nextLeaf, leaf, nextLeaf);
-            chain = leaf.data() + 4;
-            leafEnd = leaf.data() + leaf.size();
+            leaf = dictionary->readFollowingLeaf(nextLeaf, nextLeaf);
+            chain = leaf.chain(0);
+            leafEnd = leaf.end();
         }
     }
 }

@@ -14,10 +14,12 @@
 // requests on the global thread pool, the exact lookup findArticles() on the
 // caller's thread. The index file and its mutex belong to the derived
 // back-end, which keeps them alive as long as the dictionary; this class reads
-// the file only under that mutex. Index files are outside input: a damaged
+// the file only with positional reads, which need no lock. Index files are
+// outside input: a damaged
 // tree raises the exceptions below, which the searches turn into their error
 // text, and is never read past its bounds.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -62,12 +64,27 @@ struct WordArticleLink {
         , articleAddress(articleAddress_) {}
 };
 
+// What buildIndex() returns and openIndex() takes back.
+struct IndexInfo {
+    uint32_t btreeMaxElements; // M: keys per internal node, most chains per leaf
+    uint32_t rootOffset;       // file offset of the root node's record
+
+    IndexInfo()
+        : btreeMaxElements(0)
+        , rootOffset(0) {}
+    IndexInfo(uint32_t btreeMaxElements_, uint32_t rootOffset_)
+        : btreeMaxElements(btreeMaxElements_)
+        , rootOffset(rootOffset_) {}
+};
+
 // Headwords being indexed: folded key (UTF-8, compared byte by byte, which is
 // code point order) to the chain of its links, in the order they were added.
-// It reads as an ordered map. addWord() only notes its links; they are
-// sorted into the map at the first read after them (any of the operations
-// below), which costs far less than putting each link into place at once.
-// Used by one thread at a time.
+// It reads as an ordered map. addWord() only notes its links, compactly (a
+// few bytes of key and headword and 16 bytes a link); they are sorted at the
+// first read after them, which costs far less than putting each link into
+// place at once. buildIndex() writes the tree straight from the sorted
+// notes; the map itself is made only when one of the map's operations below
+// is used, and then holds every link. Used by one thread at a time.
 class IndexedWords {
 public:
     using Map = std::map<std::string, std::vector<WordArticleLink>>;
@@ -86,6 +103,15 @@ public:
     // in linear time and bounded memory; shorter ones are indexed in full.
     void addWord(std::wstring const& headword, uint32_t articleAddress);
 
+    // Makes room for about `headwords` more headwords of `textBytes` bytes
+    // of UTF-8 in all, so that noting them does not reallocate on the way.
+    // A hint only: more or fewer may come.
+    void reserve(size_t headwords, size_t textBytes);
+
+    // The number of keys; does not make the map.
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+
     // The map of keys and chains.
     iterator begin() { return settled().begin(); }
     iterator end() { return settled().end(); }
@@ -93,52 +119,42 @@ public:
     const_iterator end() const { return settled().end(); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
-    size_t size() const { return settled().size(); }
-    bool empty() const { return settled().empty(); }
     iterator find(std::string const& key) { return settled().find(key); }
     const_iterator find(std::string const& key) const { return settled().find(key); }
     mapped_type& operator[](std::string const& key) { return settled()[key]; }
 
 private:
-    // A headword as addWord() noted it: the UTF-8 of its part that links
-    // use, and its article.
-    struct NotedHeadword {
-        std::string text;
-        uint32_t articleAddress;
-    };
+    friend IndexInfo buildIndex(IndexedWords const& indexedWords, File::Class& file);
+    // The sorted notes as buildIndex() writes them (btreeidx.cpp).
+    class NotedEntries;
 
-    // A link noted by addWord(): its key as bytes of notedKeys, its word and
-    // prefix as bytes of the noted headword, and what decides whether its
-    // chain takes it.
+    // A link noted by addWord(): its key as bytes of notedKeys; its
+    // headword as bytes of notedText (the 4-byte little-endian article
+    // address, then the UTF-8 of the headword's part that links use), the
+    // prefix before `wordBegin`, the word from there to `wordEnd`. A word
+    // start at the headword's first character has `wordBegin` 0.
     struct Noted {
-        size_t keyBegin;
-        uint32_t keySize;
-        uint32_t headword;  // index in notedHeadwords
-        uint16_t wordBegin; // bytes of its text: the prefix before, the word from here
-        uint16_t wordEnd;   // to here
-        bool headwordStart; // the word start is the headword's first character
+        uint64_t keyBegin : 44;
+        uint64_t keySize : 20;
+        uint64_t textBegin : 38;
+        uint64_t wordBegin : 13;
+        uint64_t wordEnd : 13;
     };
 
+    // Sorts what was noted since the last sort in with the rest.
+    void sortNoted() const;
     // The map with every noted link in its chain.
     Map& settled() const;
 
     mutable Map map;
-    mutable std::vector<NotedHeadword> notedHeadwords;
-    mutable std::vector<Noted> noted;
+    mutable std::string notedText;
     mutable std::string notedKeys;
-};
-
-// What buildIndex() returns and openIndex() takes back.
-struct IndexInfo {
-    uint32_t btreeMaxElements; // M: keys per internal node, most chains per leaf
-    uint32_t rootOffset;       // file offset of the root node's record
-
-    IndexInfo()
-        : btreeMaxElements(0)
-        , rootOffset(0) {}
-    IndexInfo(uint32_t btreeMaxElements_, uint32_t rootOffset_)
-        : btreeMaxElements(btreeMaxElements_)
-        , rootOffset(rootOffset_) {}
+    mutable std::vector<Noted> noted;
+    // The places in `noted` of the noted links in key order, those of one
+    // key in the order noted.
+    mutable std::vector<uint32_t> order;
+    // Where in `order` each key's links begin.
+    mutable std::vector<uint32_t> keyStarts;
 };
 
 // Writes the tree of `indexedWords` at the file's current position (open for
@@ -156,9 +172,52 @@ uint32_t buildBtreeNode(IndexedWords::const_iterator& nextIndex, size_t count, F
 
 class BtreeWordSearchRequest;
 
+// A node of the tree as the searches read it: inflated, checked, and with
+// the places of its parts found (the chains of a leaf, the keys of an
+// internal node), once, when it was read from the file. It is shared with
+// the cache of inflated data (inflatedcache.h), which keeps it for the next
+// lookups, and stays valid, unchanged, for as long as it is held.
+class Node {
+public:
+    Node() = default;
+    explicit operator bool() const { return bool(record); }
+
+    // The node data.
+    char const* data() const;
+    size_t size() const;
+    char const* end() const { return data() + size(); }
+    // The word that followed the node's record in the file: a leaf's
+    // next-leaf offset (0 where the file ended).
+    uint32_t follower() const;
+    bool isInternal() const;
+
+    // A leaf's chains (none for an internal node): where chain i begins.
+    size_t chainCount() const;
+    char const* chain(size_t i) const;
+
+    // An internal node's keys (none for a leaf): where key i begins.
+    size_t keyCount() const;
+    char const* key(size_t i) const;
+
+private:
+    friend class BtreeDictionary;
+    struct Decoded;
+    explicit Node(InflatedCache::Data record);
+    Decoded const& decoded() const;
+
+    InflatedCache::Data record;
+};
+
 // The base of every indexed dictionary. Derived back-ends call openIndex()
 // once their index file is open and its header read. Searches hold an sptr
 // to the dictionary, so a dictionary must be owned by an sptr (std::make_shared).
+//
+// The index file is read with positional reads only (File::Class::readAt),
+// which leave the file's position to the back-end's own reads under its
+// mutex: this class never takes that mutex, and nodes are read, inflated,
+// checked and searched by many threads at once. Inflated nodes stay in the
+// cache of inflated data that every dictionary shares, whose budget grows
+// with this index while it is open.
 class BtreeDictionary : public Dictionary::Class {
 public:
     BtreeDictionary(std::string const& id, std::vector<std::string> const& dictionaryFiles);
@@ -181,36 +240,32 @@ public:
 
     // The links of the headwords equal to `word` under simple case folding,
     // each with the whole headword in `word` and an empty prefix, in chain
-    // order. Runs on the caller's thread and takes the index file mutex, which
-    // the caller must not hold. Throws the exceptions of this module,
+    // order. Runs on the caller's thread. Throws the exceptions of this module,
     // Utf8::exCantDecode and the File exceptions.
     std::vector<WordArticleLink> findArticles(std::wstring const& word);
 
 protected:
-    // Remembers the file and its mutex and forgets any cached root.
+    // Remembers the file and forgets any cached root. Reads the file's size
+    // (putting its position back), with nothing else using the file yet.
+    // The back-end's mutex of the file is not needed: the tree is read with
+    // positional reads only.
     void openIndex(IndexInfo const& info, File::Class& indexFile, Mutex& indexFileMutex);
 
     // Finds the chain of the folded key `target`, or else the first chain
     // whose key is greater; null when there is none. The chain lies in
-    // `leaf` or in the cached root; `leafEnd` points past that node's data
-    // and `nextLeaf` is the offset of the following leaf (0 for none).
-    // Takes the index file mutex.
+    // `leaf`, which holds the node (the root, when it is a leaf); `leafEnd`
+    // points past that node's data and `nextLeaf` is the offset of the
+    // following leaf (0 for none).
     char const* findChainOffsetExactOrPrefix(std::wstring const& target, bool& exactMatch,
-                                             std::vector<char>& leaf, uint32_t& nextLeaf,
-                                             char const*& leafEnd);
+                                             Node& leaf, uint32_t& nextLeaf, char const*& leafEnd);
 
-    // Reads and inflates the node record at `offset` into `out`. The caller
-    // holds the index file mutex. Inflated nodes stay in the cache of
-    // inflated data that all dictionaries share (inflatedcache.h).
-    void readNode(uint32_t offset, std::vector<char>& out);
-    // The same, with the word that follows the record in the file (a leaf's
-    // next-leaf offset) in `follower`.
-    void readNode(uint32_t offset, std::vector<char>& out, uint32_t& follower);
+    // The node whose record is at `offset`: from the cache of inflated
+    // data, or read, inflated, checked and kept there.
+    Node readNode(uint32_t offset);
 
-    // Reads the leaf at `offset` and its next-leaf field into `leaf` and
-    // `nextLeaf`; throws exCorruptedChainData unless it is a leaf with chains.
-    // The caller holds the index file mutex.
-    void readFollowingLeaf(uint32_t offset, std::vector<char>& leaf, uint32_t& nextLeaf);
+    // The leaf at `offset`, with its next-leaf field in `nextLeaf`; throws
+    // exCorruptedChainData unless it is a leaf with chains.
+    Node readFollowingLeaf(uint32_t offset, uint32_t& nextLeaf);
 
     // The links of the chain at `ptr`, which must end by `end`; advances
     // `ptr` past the chain.
@@ -219,6 +274,17 @@ protected:
     // Keeps only the links whose whole headword equals `word` under simple
     // case folding, with the prefix moved into `word`.
     void antialias(std::wstring const& word, std::vector<WordArticleLink>& links);
+
+    // Reads the tree's leaves ahead of the lookups once they keep missing
+    // the cache (InflatedCache::ReadAhead: by default at the 32nd miss, for
+    // an index file of 8 MiB or more). Called after openIndex(). A back-end
+    // that calls it calls stopReadingAhead() first thing in its destructor,
+    // since the reading uses its index file.
+    void readAheadOnMisses(uint64_t minimumIndexBytes = InflatedCache::ReadAhead::defaultIndexBytes,
+                           unsigned misses = InflatedCache::ReadAhead::defaultMisses);
+    void stopReadingAhead();
+    // Waits until the reading ahead, if it started, has ended by itself.
+    void waitForReadingAhead();
 
     // When `e` says that the tree is damaged (a node that does not inflate,
     // a corrupt chain, a key that is not UTF-8, a read past the file's end),
@@ -232,20 +298,21 @@ private:
     friend class BtreeWordSearchRequest;
 
     std::vector<WordArticleLink> findArticlesOf(std::wstring const& word);
+    // The root node, read at the first lookup and kept.
+    Node const& root();
+    // The record offsets of every leaf, read from the internal nodes.
+    std::vector<uint64_t> leafOffsets();
 
-    uint64_t indexFileSize();
-    InflatedCache::Data nodeRecord(uint32_t offset);
-
-    Mutex* indexFileMutex;
     File::Class* indexFile;
     uint32_t btreeMaxElements;
     uint32_t rootOffset;
-    bool rootLoaded;
-    std::vector<char> rootNode;
-    uint64_t fileSize; // of indexFile, 0 until first needed
-    // Nodes by record offset (the data, then its follower); a new owner for
-    // every index opened.
+    std::atomic<bool> rootLoaded;
+    Node rootNode;
+    Mutex rootMutex;   // while the root is read
+    uint64_t fileSize; // of indexFile, read by openIndex()
+    // Nodes by record offset; a new owner for every index opened.
     std::unique_ptr<InflatedCache::Owner> nodeCache;
+    std::unique_ptr<InflatedCache::ReadAhead> readAhead;
 };
 
 // A prefix or stemmed search, made with Dictionary::makePoolRequest, whose

@@ -20,8 +20,12 @@
 #include "dictionary/inflate.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include <zlib.h>
 
@@ -52,7 +56,120 @@ uint64_t sizeOf(File::Class& file) {
 
 } // namespace
 
-Writer::Writer(File::Class& file_)
+// Compresses chunks on threads of its own, and hands them back in the order
+// they came.
+class Writer::Compressor {
+public:
+    struct Job {
+        std::vector<char> raw;
+        std::vector<char> packed;
+        bool done = false;
+        bool failed = false;
+    };
+
+    Compressor() {
+        unsigned const threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back([this] { work(); });
+    }
+
+    ~Compressor() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        wake.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    // Takes the chunk's bytes; returns the bytes of an older chunk for
+    // reuse, when there is one.
+    std::vector<char> add(std::vector<char> raw) {
+        auto job = std::make_shared<Job>();
+        job->raw = std::move(raw);
+        std::vector<char> spare;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(job);
+            inOrder.push_back(job);
+            if (!spares.empty()) {
+                spare = std::move(spares.back());
+                spares.pop_back();
+            }
+        }
+        wake.notify_one();
+        return spare;
+    }
+
+    // Gives `write` every chunk done, in order, up to the first one not
+    // done yet; with `all`, waits for them all. A chunk that failed to
+    // compress throws exFailedToCompressChunk. Waits also while more chunks
+    // are in hand than the threads work on, so that they never pile up.
+    template <class Write>
+    void deliver(Write const& write, bool all) {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (inOrder.empty())
+                    return;
+                bool const mustWait = all || inOrder.size() > 2 * workers.size();
+                if (!inOrder.front()->done) {
+                    if (!mustWait)
+                        return;
+                    done.wait(lock, [&] { return inOrder.front()->done; });
+                }
+                job = std::move(inOrder.front());
+                inOrder.pop_front();
+            }
+            if (job->failed)
+                throw exFailedToCompressChunk();
+            write(*job);
+            std::lock_guard<std::mutex> lock(mutex);
+            spares.push_back(std::move(job->raw));
+        }
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return ending || !queue.empty(); });
+                // Ending before finish() leaves the store incomplete anyway.
+                if (ending)
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            uLongf packedSize = compressBound(static_cast<uLong>(job->raw.size()));
+            job->packed.resize(packedSize);
+            bool const failed = compress(reinterpret_cast<Bytef*>(job->packed.data()), &packedSize,
+                                         reinterpret_cast<Bytef const*>(job->raw.data()),
+                                         static_cast<uLong>(job->raw.size())) != Z_OK;
+            job->packed.resize(packedSize);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                job->failed = failed;
+                job->done = true;
+            }
+            done.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::deque<std::shared_ptr<Job>> queue;   // to compress
+    std::deque<std::shared_ptr<Job>> inOrder; // to write, in chunk order
+    std::vector<std::vector<char>> spares;
+    bool ending = false;
+    std::vector<std::thread> workers;
+};
+
+Writer::Writer(File::Class& file_, Compression compression)
     : file(file_)
     , padOffset(offsetHere(file_))
     , padSize(padBytes)
@@ -60,15 +177,19 @@ Writer::Writer(File::Class& file_)
     , chunkUsed(0) {
     char const zeros[padBytes] = {};
     file.write(zeros, padSize);
+    if (compression == Compression::Background)
+        compressor = std::make_unique<Compressor>();
 }
+
+Writer::~Writer() = default;
 
 uint32_t Writer::startNewBlock() {
     if (chunkUsed > chunkFillLimit)
         saveCurrentChunk();
-    if (chunkOffsets.size() >= maxChunks)
+    if (chunksSaved >= maxChunks)
         throw exTooManyChunks();
     blockStarted = true;
-    return static_cast<uint32_t>(chunkOffsets.size() << 16 | chunkUsed);
+    return static_cast<uint32_t>(chunksSaved << 16 | chunkUsed);
 }
 
 void Writer::addToBlock(void const* data, size_t size) {
@@ -81,22 +202,37 @@ void Writer::addToBlock(void const* data, size_t size) {
     blockStarted = false;
 }
 
+void Writer::writeChunk(uint32_t rawSize, char const* packed, size_t packedSize) {
+    chunkOffsets.push_back(offsetHere(file));
+    File::writeU32(file, rawSize);
+    File::writeU32(file, static_cast<uint32_t>(packedSize));
+    file.write(packed, packedSize);
+}
+
 void Writer::saveCurrentChunk() {
     if (chunkUsed > std::numeric_limits<uint32_t>::max())
         throw exStorageTooLarge();
-    uLong bound = compressBound(static_cast<uLong>(chunkUsed));
-    if (packBuffer.size() < bound)
-        packBuffer.resize(bound);
-    uLongf packedSize = static_cast<uLongf>(packBuffer.size());
-    if (compress(reinterpret_cast<Bytef*>(packBuffer.data()), &packedSize,
-                 reinterpret_cast<Bytef const*>(chunkBuffer.data()),
-                 static_cast<uLong>(chunkUsed)) != Z_OK)
-        throw exFailedToCompressChunk();
-
-    chunkOffsets.push_back(offsetHere(file));
-    File::writeU32(file, static_cast<uint32_t>(chunkUsed));
-    File::writeU32(file, static_cast<uint32_t>(packedSize));
-    file.write(packBuffer.data(), packedSize);
+    ++chunksSaved;
+    if (compressor) {
+        chunkBuffer.resize(chunkUsed);
+        chunkBuffer = compressor->add(std::move(chunkBuffer));
+        compressor->deliver(
+            [this](Compressor::Job const& job) {
+                writeChunk(static_cast<uint32_t>(job.raw.size()), job.packed.data(),
+                           job.packed.size());
+            },
+            false);
+    } else {
+        uLong bound = compressBound(static_cast<uLong>(chunkUsed));
+        if (packBuffer.size() < bound)
+            packBuffer.resize(bound);
+        uLongf packedSize = static_cast<uLongf>(packBuffer.size());
+        if (compress(reinterpret_cast<Bytef*>(packBuffer.data()), &packedSize,
+                     reinterpret_cast<Bytef const*>(chunkBuffer.data()),
+                     static_cast<uLong>(chunkUsed)) != Z_OK)
+            throw exFailedToCompressChunk();
+        writeChunk(static_cast<uint32_t>(chunkUsed), packBuffer.data(), packedSize);
+    }
 
     chunkUsed = 0;
     blockStarted = false;
@@ -105,6 +241,15 @@ void Writer::saveCurrentChunk() {
 uint32_t Writer::finish() {
     if (chunkUsed || blockStarted)
         saveCurrentChunk();
+    if (compressor) {
+        compressor->deliver(
+            [this](Compressor::Job const& job) {
+                writeChunk(static_cast<uint32_t>(job.raw.size()), job.packed.data(),
+                           job.packed.size());
+            },
+            true);
+        compressor.reset();
+    }
 
     std::vector<char> table(4 + 4 * chunkOffsets.size());
     File::putU32(table.data(), static_cast<uint32_t>(chunkOffsets.size()));
@@ -125,6 +270,7 @@ uint32_t Writer::finish() {
 
     blockStarted = false;
     chunkOffsets.clear();
+    chunksSaved = 0;
     return tableOffset;
 }
 
@@ -140,6 +286,19 @@ Reader::Reader(File::Class& file_, uint32_t tableOffset)
         file.invalidate(e.what());
         throw;
     }
+    readAhead = std::make_unique<InflatedCache::ReadAhead>(
+        fileSize,
+        [this] {
+            std::vector<uint64_t> numbers(chunkOffsets.size());
+            for (size_t i = 0; i < numbers.size(); ++i)
+                numbers[i] = i;
+            return numbers;
+        },
+        [this](uint64_t number) { inflatedChunk(static_cast<uint32_t>(number)); });
+}
+
+Reader::~Reader() {
+    readAhead.reset();
 }
 
 void Reader::readTable(uint32_t tableOffset) {
@@ -197,20 +356,28 @@ char const* Reader::findBlock(uint32_t address, InflatedCache::Data& chunk, size
 InflatedCache::Data Reader::inflatedChunk(uint32_t number) {
     if (InflatedCache::Data found = cache.find(number))
         return found;
+    if (readAhead)
+        readAhead->missed();
     uint64_t recordOffset = chunkOffsets[number];
     if (recordOffset + 8 > fileSize)
         throw exFailedToDecompressChunk();
-    file.seek(static_cast<long>(recordOffset));
-    uint32_t rawSize = File::readU32(file);
-    uint32_t packedSize = File::readU32(file);
-    // Sizes that no real chunk can have are refused before anything is allocated.
+
+    // Positional reads, which need no lock: the sizes, then the packed
+    // bytes.
+    char sizes[8];
+    if (file.readAt(sizes, 8, recordOffset) != 8)
+        throw File::exReadError();
+    uint32_t const rawSize = File::getU32(sizes);
+    uint32_t const packedSize = File::getU32(sizes + 4);
+    // Sizes that no real chunk can have are refused before anything is
+    // allocated.
     if (packedSize > fileSize - recordOffset - 8 || rawSize > packedSize * maxInflateRatio)
         throw exFailedToDecompressChunk();
-
     std::vector<char> packed(packedSize);
-    file.read(packed.data(), packed.size());
+    if (file.readAt(packed.data(), packedSize, recordOffset + 8) != packedSize)
+        throw File::exReadError();
     std::shared_ptr<char[]> chunk = InflatedCache::newBuffer(rawSize);
-    if (!Inflate::zlibStream(packed.data(), packed.size(), chunk.get(), rawSize))
+    if (!Inflate::zlibStream(packed.data(), packedSize, chunk.get(), rawSize))
         throw exFailedToDecompressChunk();
     return cache.keep(number, std::move(chunk), rawSize);
 }

@@ -12,10 +12,13 @@
 //
 // The layout on disk is described in chunkedstorage.cpp.
 //
-// Neither class locks. The writer runs alone on its file. A reader is shared
-// by every lookup of its dictionary, and each getBlock() runs under the
-// back-end's index file mutex, because it seeks and reads the shared file;
-// each caller passes its own chunk buffer.
+// The writer runs alone on its file. A reader is shared by every lookup of
+// its dictionary and needs no lock: it reads the table when it is made, with
+// nothing else using the file yet, and after that reads chunks only with
+// positional reads (File::Class::readAt), which leave the file's position to
+// its other users; chunks are inflated by the thread that asks. A reader of
+// a large store also reads its chunks ahead once lookups keep missing them
+// (InflatedCache::ReadAhead). Each caller passes its own chunk buffer.
 //
 // Every failure is thrown: ChunkedStorage::Ex and its leaves below, and the
 // File exceptions of the index file. A reader that finds its table or a
@@ -25,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "dictionary/file.h"
@@ -48,8 +52,22 @@ LX_DEF_EX(exCorruptedChunkTable, "The chunk table of the index file is corrupted
 // writing and stay alive as long as the writer.
 class Writer {
 public:
+    // How chunks are compressed: on the writer's thread as each fills, or
+    // on a few threads of the writer's own while the next ones fill, and
+    // written to the file in chunk order as they are done. Compressing in
+    // the background is for a back-end that writes nothing else to the file
+    // between the writer's creation and finish(): the file is then byte for
+    // byte the one written inline. (Anything written in between would land
+    // before some chunks that were started earlier; the store would still
+    // read, since the table says where each chunk is.)
+    enum class Compression { Inline, Background };
+
     // Reserves the scratch pad (4096 zero bytes) at the current position.
-    explicit Writer(File::Class& file);
+    explicit Writer(File::Class& file, Compression compression = Compression::Inline);
+    // Stops compressing; a store not finished is left incomplete.
+    ~Writer();
+    Writer(Writer const&) = delete;
+    Writer& operator=(Writer const&) = delete;
 
     // Starts a block and returns its address. When the current chunk holds
     // more than 65535 bytes, the chunk is written first and the block starts
@@ -64,7 +82,11 @@ public:
     uint32_t finish();
 
 private:
+    class Compressor;
+
     void saveCurrentChunk();
+    // Writes one chunk's record: its raw size, packed size and bytes.
+    void writeChunk(uint32_t rawSize, char const* packed, size_t packedSize);
 
     std::vector<uint32_t> chunkOffsets;
     File::Class& file;
@@ -74,22 +96,28 @@ private:
     std::vector<char> chunkBuffer;
     std::vector<char> packBuffer;
     size_t chunkUsed;
+    // Chunks saved so far, written or still being compressed.
+    size_t chunksSaved = 0;
+    std::unique_ptr<Compressor> compressor;
 };
 
 // Reads blocks of a store whose chunk table lies at `tableOffset`.
 class Reader {
 public:
     // Reads the chunk table, after checking that it fits the file: throws
-    // exCorruptedChunkTable otherwise.
+    // exCorruptedChunkTable otherwise. The file, opened for reading, must
+    // outlive the reader.
     Reader(File::Class& file, uint32_t tableOffset);
+    // Stops reading ahead.
+    ~Reader();
 
     // Inflates the block's chunk into `chunk` and returns a pointer to the
     // block's first byte inside it, valid while `chunk` is not changed.
     // `bytesLeft` receives the number of bytes from there to the chunk's end,
     // the most the caller may read. Throws exAddressOutOfRange for an address
     // outside the store, exFailedToDecompressChunk for a damaged chunk.
-    // The caller holds the index file's lock. Inflated chunks stay in the
-    // cache of inflated data that all dictionaries share (inflatedcache.h).
+    // Inflated chunks stay in the cache of inflated data that all
+    // dictionaries share (inflatedcache.h).
     char* getBlock(uint32_t address, std::vector<char>& chunk, size_t& bytesLeft);
 
     // The same without the count: the block ends where `chunk` ends.
@@ -98,6 +126,10 @@ public:
     // The same without a copy: `chunk` shares the inflated chunk with the
     // cache, and the block (read-only) stays valid while `chunk` is held.
     char const* getBlock(uint32_t address, InflatedCache::Data& chunk, size_t& bytesLeft);
+
+    // The number of chunks: an address whose chunk number is not below it
+    // lies outside the store.
+    size_t chunkCount() const { return chunkOffsets.size(); }
 
 private:
     void readTable(uint32_t tableOffset);
@@ -109,6 +141,7 @@ private:
     File::Class& file;
     uint64_t fileSize;
     InflatedCache::Owner cache{InflatedCache::Reuse::Likely};
+    std::unique_ptr<InflatedCache::ReadAhead> readAhead;
 };
 
 } // namespace ChunkedStorage

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace Dictionary {
 
@@ -416,25 +419,33 @@ std::string makeDictionaryId(std::vector<std::string> const& names) {
 
 namespace {
 
-// The modification time in whole seconds, cut to 32 bits; false when the
-// file or folder cannot be examined.
-bool modificationTime(std::string const& name, uint32_t& time) {
+// A time stamp of the file system, at its full precision.
+using Stamp = std::pair<int64_t, long>; // seconds, nanoseconds
+
+Stamp stampOf(timespec const& time) {
+    return {static_cast<int64_t>(time.tv_sec), time.tv_nsec};
+}
+
+// The modification time; false when the file or folder cannot be examined.
+bool modificationTime(std::string const& name, Stamp& time) {
     struct stat st;
     if (stat(name.c_str(), &st) != 0)
         return false;
-    time = static_cast<uint32_t>(st.st_mtime);
+    time = stampOf(st.st_mtim);
     return true;
 }
 
 // When a dictionary file last changed: its modification time, or its status
 // change time when that is later. Package upgrades, tar and cp -p put files in
 // place with their old modification times, but every replacement sets the
-// status change time.
-bool changeTime(std::string const& name, uint32_t& time) {
+// status change time. Both are taken at the file system's full precision:
+// a file replaced within the second its index was written is newer than the
+// index all the same.
+bool changeTime(std::string const& name, Stamp& time) {
     struct stat st;
     if (stat(name.c_str(), &st) != 0)
         return false;
-    time = static_cast<uint32_t>(std::max(st.st_mtime, st.st_ctime));
+    time = std::max(stampOf(st.st_mtim), stampOf(st.st_ctim));
     return true;
 }
 
@@ -442,15 +453,15 @@ bool changeTime(std::string const& name, uint32_t& time) {
 
 bool needToRebuildIndex(std::vector<std::string> const& dictionaryFiles,
                         std::string const& indexFile) {
-    uint32_t newest = 0;
+    Stamp newest{std::numeric_limits<int64_t>::min(), 0};
     for (std::string const& name : dictionaryFiles) {
-        uint32_t time;
+        Stamp time;
         if (!changeTime(name, time))
             return true;
         newest = std::max(newest, time);
     }
 
-    uint32_t indexTime;
+    Stamp indexTime;
     if (!modificationTime(indexFile, indexTime))
         return true;
     return indexTime < newest;

@@ -444,11 +444,12 @@ std::string nameForDisplay(std::string const& name);
 std::string makeDictionaryId(std::vector<std::string> const& names);
 
 // True when a dictionary file or the index is missing, or when the index's
-// modification time is older than the newest change of a dictionary file
-// (whole seconds): its modification time or, when later, its status change
-// time, which every replacement of the file sets even where the modification
-// time is kept (package upgrades, tar, cp -p). Folders count as files. Never
-// raises.
+// modification time is older than the newest change of a dictionary file:
+// its modification time or, when later, its status change time, which every
+// replacement of the file sets even where the modification time is kept
+// (package upgrades, tar, cp -p). Times are compared at the file system's
+// full precision, so a replacement within the second the index was written
+// counts too. Folders count as files. Never raises.
 bool needToRebuildIndex(std::vector<std::string> const& dictionaryFiles,
                         std::string const& indexFile);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace File {
 
@@ -61,6 +62,26 @@ void Class::read(void* buf, size_t size) {
 size_t Class::readRecords(void* buf, size_t size, size_t count) {
     flushWriteBuffer();
     return fread(buf, size, count, stream);
+}
+
+size_t Class::readAt(void* buf, size_t size, uint64_t offset) {
+    if (!stream || offset > uint64_t(std::numeric_limits<off_t>::max()))
+        throw exReadError();
+    int const descriptor = fileno(stream);
+    char* const bytes = static_cast<char*>(buf);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t const got = pread(descriptor, bytes + done, size - done, off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw exReadError();
+        }
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    return done;
 }
 
 void Class::write(void const* buf, size_t size) {

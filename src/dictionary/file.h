@@ -64,6 +64,13 @@ public:
     // read. A short read is no error.
     size_t readRecords(void* buf, size_t size, size_t count);
 
+    // Reads up to `size` bytes at `offset` straight from the file's
+    // descriptor (positional reads), leaving the stream and its position
+    // alone; returns how many it read, fewer only at the end of the file.
+    // For files opened for reading: several threads may call it at once,
+    // also while another uses the stream. A failed read raises exReadError.
+    size_t readAt(void* buf, size_t size, uint64_t offset);
+
     // Buffered write; writes over 65535 bytes go straight to the stream.
     void write(void const* buf, size_t size);
 

@@ -15,18 +15,20 @@ struct DecompressorFree {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// Null only when memory is exhausted; the callers then use zlib.
-libdeflate_decompressor* decompressor() {
-    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> const own(
-        libdeflate_alloc_decompressor());
-    return own.get();
+// A decompressor for one call: it is a small block of memory, made in far
+// less time than any inflation takes, and so no thread keeps one for its
+// life. Null only when memory is exhausted; the callers then use zlib.
+using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFree>;
+Decompressor decompressor() {
+    return Decompressor(libdeflate_alloc_decompressor());
 }
 
 } // namespace
 
 bool zlibStream(char const* in, size_t inSize, char* out, size_t size) {
-    if (libdeflate_decompressor* const d = decompressor())
-        return libdeflate_zlib_decompress(d, in, inSize, out, size, nullptr) == LIBDEFLATE_SUCCESS;
+    if (Decompressor const d = decompressor())
+        return libdeflate_zlib_decompress(d.get(), in, inSize, out, size, nullptr) ==
+               LIBDEFLATE_SUCCESS;
     uLongf inflated = static_cast<uLongf>(size);
     return uncompress(reinterpret_cast<Bytef*>(out), &inflated, reinterpret_cast<Bytef const*>(in),
                       static_cast<uLong>(inSize)) == Z_OK &&
@@ -34,7 +36,7 @@ bool zlibStream(char const* in, size_t inSize, char* out, size_t size) {
 }
 
 bool dictzipChunk(char const* in, size_t inSize, char* out, size_t room, size_t& size) {
-    libdeflate_decompressor* const d = decompressor();
+    Decompressor const d = decompressor();
     if (!d || inSize == 0)
         return false;
     // A full flush ends the chunk with an empty stored block (00 00 FF FF),
@@ -45,8 +47,8 @@ bool dictzipChunk(char const* in, size_t inSize, char* out, size_t room, size_t&
     bool const flushed = inSize >= 4 && std::memcmp(in + inSize - 4, flushMarker, 4) == 0;
     char const* data = in;
     size_t dataSize = inSize;
+    std::vector<char> completed;
     if (flushed) {
-        thread_local std::vector<char> completed;
         completed.assign(in, in + inSize);
         completed.push_back(0x03);
         completed.push_back(0x00);
@@ -54,7 +56,7 @@ bool dictzipChunk(char const* in, size_t inSize, char* out, size_t room, size_t&
         dataSize = completed.size();
     }
     size_t consumed = 0;
-    return libdeflate_deflate_decompress_ex(d, data, dataSize, out, room, &consumed, &size) ==
+    return libdeflate_deflate_decompress_ex(d.get(), data, dataSize, out, room, &consumed, &size) ==
                LIBDEFLATE_SUCCESS &&
            consumed == dataSize;
 }

@@ -2,7 +2,7 @@
 // Whole-buffer inflation of the zlib streams that index files hold (B-tree
 // nodes, store chunks) and of the raw deflate data of dictzip chunks, through
 // libdeflate, which inflates the same data several times faster than zlib's
-// streaming inflater. Thread-safe: each thread has a decompressor of its own.
+// streaming inflater. Thread-safe: each call has a decompressor of its own.
 
 #include <cstddef>
 

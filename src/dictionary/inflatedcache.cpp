@@ -1,18 +1,27 @@
 #include "dictionary/inflatedcache.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <limits>
 #include <list>
 #include <mutex>
+#include <semaphore>
 #include <unordered_map>
 
 namespace InflatedCache {
 
 namespace {
 
-constexpr size_t budgetBytes = 8 << 20;
+constexpr size_t baseBudget = ReadAhead::defaultIndexBytes;
+constexpr size_t budgetCeiling = 128 << 20;
 // What an item costs beyond its data: the shared block, the list node and
 // the index entry, roughly.
 constexpr size_t itemOverhead = 128;
+// Items are spread over this many shards by their key, each with its own
+// lock, so that lookups of many dictionaries on many threads seldom wait
+// for one another.
+constexpr size_t shardCount = 16;
 
 struct Key {
     uint64_t owner;
@@ -29,110 +38,184 @@ struct KeyHash {
 struct Entry {
     Key key;
     Data data;
+    size_t cost;
     bool isProtected;
+    // When the item last came to the front of its list: found, kept or
+    // moved to probation. Larger is later; no two are equal.
+    uint64_t stamp;
 };
 
-// A segmented LRU: new items go to a probation list; an item found again
-// moves to the protected list, which holds up to three quarters of the
-// budget. Eviction takes probation items first. Data read once and never
+using List = std::list<Entry>;
+
+// One shard: its protected and probation items, each list most recent
+// first, and their index. Everything in it is guarded by its mutex.
+struct Shard {
+    std::mutex mutex;
+    List protectedItems;
+    List probation;
+    std::unordered_map<Key, List::iterator, KeyHash> index;
+};
+
+// A segmented LRU: new items go to probation; an item found again moves to
+// the protected items, which hold up to three quarters of the budget, the
+// least recently used of them going back to probation beyond that. Eviction
+// takes the probation item kept or moved there longest ago first, and only
+// then the least recently used protected one. Data read once and never
 // again (the dictzip chunk of a single lookup) thus passes through without
 // pushing out what lookups come back to (store chunks, tree nodes). Those
 // are protected from the start: random lookups come back to a tree node only
 // after many dictzip chunks have passed, too late for probation to hold it.
+//
+// The order is kept across shards by stamps from one clock: a shard's lists
+// are in stamp order, so the oldest item anywhere is the oldest of the
+// shards' last ones. Finding an item locks its shard only; keeping one, and
+// the moves and evictions it causes, lock one shard at a time, never two.
+// Used by one thread, the cache behaves exactly as one list would; threads
+// at once may evict or demote an item that is a little younger than the
+// oldest.
 class Cache {
 public:
     Data find(Key const& key) {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto const found = index.find(key);
-        if (found == index.end())
-            return {};
-        auto const entry = found->second;
-        if (!entry->isProtected) {
-            entry->isProtected = true;
-            protectedBytes += costOf(*entry);
-            if (entry == protectedEnd)
-                protectedEnd = std::next(entry);
+        Shard& shard = shardOf(key);
+        Data found;
+        bool promoted = false;
+        {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            auto const entry = shard.index.find(key);
+            if (entry == shard.index.end())
+                return {};
+            auto const item = entry->second;
+            List& from = item->isProtected ? shard.protectedItems : shard.probation;
+            if (!item->isProtected) {
+                item->isProtected = true;
+                protectedBytes += item->cost;
+                promoted = true;
+            }
+            shard.protectedItems.splice(shard.protectedItems.begin(), from, item);
+            item->stamp = ++clock;
+            found = item->data;
         }
-        entries.splice(entries.begin(), entries, entry);
-        demoteOverflow();
-        return entry->data;
+        if (promoted)
+            demoteOverflow();
+        return found;
     }
 
     void keep(Key const& key, Data const& data, bool isProtected) {
         size_t const cost = data.size() + itemOverhead;
-        if (cost > budgetBytes / 4)
+        if (cost > budget() / 4)
             return;
-        std::lock_guard<std::mutex> lock(mutex);
-        auto const found = index.find(key);
-        if (found != index.end())
-            remove(found->second);
-        if (isProtected) {
-            entries.push_front({key, data, true});
-            protectedBytes += cost;
-            index.emplace(key, entries.begin());
+        Shard& shard = shardOf(key);
+        {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            auto const found = shard.index.find(key);
+            if (found != shard.index.end())
+                remove(shard, found->second);
+            List& list = isProtected ? shard.protectedItems : shard.probation;
+            list.push_front({key, data, cost, isProtected, ++clock});
+            shard.index.emplace(key, list.begin());
             held += cost;
-            demoteOverflow();
-        } else {
-            // Probation items stand after the protected ones.
-            auto const entry = entries.insert(protectedEnd, {key, data, false});
-            protectedEnd = entry;
-            index.emplace(key, entry);
-            held += cost;
+            if (isProtected)
+                protectedBytes += cost;
         }
-        while (held > budgetBytes)
-            remove(victim());
+        if (isProtected)
+            demoteOverflow();
+        evictOverflow();
     }
 
     void forget(uint64_t owner) {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto entry = entries.begin(); entry != entries.end();) {
-            auto const next = std::next(entry);
-            if (entry->key.owner == owner)
-                remove(entry);
-            entry = next;
+        for (Shard& shard : shards) {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            for (List* list : {&shard.protectedItems, &shard.probation})
+                for (auto item = list->begin(); item != list->end();) {
+                    auto const next = std::next(item);
+                    if (item->key.owner == owner)
+                        remove(shard, item);
+                    item = next;
+                }
         }
+        evictOverflow();
     }
 
-    size_t bytes() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return held;
+    size_t bytes() const { return held; }
+
+    size_t budget() const {
+        return static_cast<size_t>(std::min<uint64_t>(
+            budgetCeiling, baseBudget + extents.load(std::memory_order_relaxed)));
     }
+
+    void addExtent(uint64_t bytes) { extents += bytes; }
+    void removeExtent(uint64_t bytes) { extents -= bytes; }
 
 private:
-    static size_t costOf(Entry const& entry) { return entry.data.size() + itemOverhead; }
+    Shard& shardOf(Key const& key) { return shards[KeyHash()(key) % shardCount]; }
 
-    // The least recently used probation item, else the least recently used
-    // protected one.
-    std::list<Entry>::iterator victim() { return std::prev(entries.end()); }
+    // The caller holds the shard's lock.
+    void remove(Shard& shard, List::iterator item) {
+        held -= item->cost;
+        if (item->isProtected)
+            protectedBytes -= item->cost;
+        shard.index.erase(item->key);
+        (item->isProtected ? shard.protectedItems : shard.probation).erase(item);
+    }
 
-    // Moves protected items past their share back to probation.
+    // The shard whose last item of `list` is the oldest, or null when the
+    // lists are empty everywhere.
+    Shard* oldest(List Shard::*list) {
+        Shard* found = nullptr;
+        uint64_t stamp = std::numeric_limits<uint64_t>::max();
+        for (Shard& shard : shards) {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            List const& items = shard.*list;
+            if (!items.empty() && items.back().stamp < stamp) {
+                stamp = items.back().stamp;
+                found = &shard;
+            }
+        }
+        return found;
+    }
+
+    // Moves protected items past their share back to probation, least
+    // recently used first.
     void demoteOverflow() {
-        while (protectedBytes > budgetBytes / 4 * 3) {
-            auto const last = std::prev(protectedEnd);
-            last->isProtected = false;
-            protectedBytes -= costOf(*last);
-            protectedEnd = last;
+        while (protectedBytes > budget() / 4 * 3) {
+            Shard* const shard = oldest(&Shard::protectedItems);
+            if (!shard)
+                return;
+            std::lock_guard<std::mutex> lock(shard->mutex);
+            if (shard->protectedItems.empty())
+                continue;
+            auto const item = std::prev(shard->protectedItems.end());
+            item->isProtected = false;
+            item->stamp = ++clock;
+            protectedBytes -= item->cost;
+            shard->probation.splice(shard->probation.begin(), shard->protectedItems, item);
         }
     }
 
-    void remove(std::list<Entry>::iterator entry) {
-        held -= costOf(*entry);
-        if (entry->isProtected)
-            protectedBytes -= costOf(*entry);
-        if (entry == protectedEnd)
-            protectedEnd = std::next(entry);
-        index.erase(entry->key);
-        entries.erase(entry);
+    // Evicts until the cache holds no more than its budget: probation
+    // items first.
+    void evictOverflow() {
+        while (held > budget()) {
+            Shard* shard = oldest(&Shard::probation);
+            List Shard::*list = &Shard::probation;
+            if (!shard) {
+                shard = oldest(&Shard::protectedItems);
+                list = &Shard::protectedItems;
+            }
+            if (!shard)
+                return;
+            std::lock_guard<std::mutex> lock(shard->mutex);
+            List& items = shard->*list;
+            if (!items.empty())
+                remove(*shard, std::prev(items.end()));
+        }
     }
 
-    std::mutex mutex;
-    // Protected items, most recently used first, then probation items, most
-    // recently kept or demoted first; protectedEnd is the first probation one.
-    std::list<Entry> entries;
-    std::list<Entry>::iterator protectedEnd = entries.end();
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
-    size_t held = 0;
-    size_t protectedBytes = 0;
+    std::array<Shard, shardCount> shards;
+    std::atomic<uint64_t> clock{0};
+    std::atomic<size_t> held{0};
+    std::atomic<size_t> protectedBytes{0};
+    std::atomic<uint64_t> extents{0};
 };
 
 // Never destroyed: owners with static lifetimes may forget their items late.
@@ -146,18 +229,22 @@ std::atomic<uint64_t> nextOwner{1};
 } // namespace
 
 size_t budget() {
-    return budgetBytes;
+    return cache().budget();
 }
 
 size_t bytesHeld() {
     return cache().bytes();
 }
 
-Owner::Owner(Reuse reuse_)
+Owner::Owner(Reuse reuse_, uint64_t extent_)
     : id(nextOwner++)
-    , reuse(reuse_) {}
+    , reuse(reuse_)
+    , extent(extent_) {
+    cache().addExtent(extent);
+}
 
 Owner::~Owner() {
+    cache().removeExtent(extent);
     cache().forget(id);
 }
 
@@ -173,6 +260,107 @@ Data Owner::keep(uint64_t item, std::shared_ptr<char[]> buffer, size_t size) con
     Data const shared(std::move(buffer), size);
     cache().keep({id, item}, shared, reuse == Reuse::Likely);
     return shared;
+}
+
+namespace {
+
+// How many items are read ahead at once, all indexes together: half the
+// cores, at most eight. Each reading has as many threads, which take turns.
+unsigned const readingThreads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u);
+std::counting_semaphore<8> loadTurns(readingThreads);
+
+// Whether the cache has room for more without evicting what it holds.
+bool cacheHasRoom() {
+    return bytesHeld() < budget() / 16 * 15;
+}
+
+} // namespace
+
+ReadAhead::ReadAhead(uint64_t indexBytes, Plan plan_, Load load_, uint64_t minimumIndexBytes,
+                     unsigned misses)
+    : plan(std::move(plan_))
+    , load(std::move(load_))
+    , eligible(indexBytes >= minimumIndexBytes)
+    , missesToStart(std::max(misses, 1u)) {}
+
+ReadAhead::~ReadAhead() {
+    stop();
+}
+
+void ReadAhead::missed() {
+    if (!eligible || missCount.fetch_add(1, std::memory_order_relaxed) + 1 != missesToStart)
+        return;
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    if (stopping || !threads.empty())
+        return;
+    // Reading ahead is a help, never needed: without a thread there is none.
+    try {
+        threads.emplace_back([this] { run(); });
+    } catch (...) {
+    }
+}
+
+void ReadAhead::stop() {
+    std::vector<std::thread> ending;
+    {
+        std::lock_guard<std::mutex> lock(threadsMutex);
+        stopping = true;
+        ending.swap(threads);
+    }
+    for (std::thread& thread : ending)
+        thread.join();
+    // The helpers started by run() are joined by run() itself.
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    stopping = false;
+    missCount = 0;
+}
+
+void ReadAhead::wait() {
+    std::vector<std::thread> ending;
+    {
+        std::lock_guard<std::mutex> lock(threadsMutex);
+        ending.swap(threads);
+    }
+    for (std::thread& thread : ending)
+        thread.join();
+}
+
+void ReadAhead::run() {
+    try {
+        items = plan();
+    } catch (...) {
+        return;
+    }
+    nextItem = 0;
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned i = 1; i < readingThreads; ++i)
+            helpers.emplace_back([this] { work(); });
+    } catch (...) {
+        // Fewer threads read.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void ReadAhead::work() {
+    for (;;) {
+        loadTurns.acquire();
+        struct Turn {
+            ~Turn() { loadTurns.release(); }
+        } const turn;
+        size_t i;
+        if (stopping || !cacheHasRoom() || (i = nextItem++) >= items.size())
+            return;
+        try {
+            load(items[i]);
+        } catch (...) {
+            // A damaged item is reported by the lookup that meets it; the
+            // reading ends here.
+            nextItem = items.size();
+        }
+    }
 }
 
 } // namespace InflatedCache

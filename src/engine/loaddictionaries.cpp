@@ -74,8 +74,10 @@ LoadDictionaries::LoadDictionaries(Config::Class const& cfg)
 
 void LoadDictionaries::run() {
     try {
-        for (Config::Path const& path : paths)
+        for (Config::Path const& path : paths) {
+            enteredFolders.clear();
             handlePath(path);
+        }
         append(dictionaries, SoundDir::makeDictionaries(soundDirs, indexDir(), *this));
         append(dictionaries, HunspellMorpho::makeDictionaries(hunspell));
     } catch (std::exception const& e) {
@@ -84,8 +86,7 @@ void LoadDictionaries::run() {
 }
 
 void LoadDictionaries::handlePath(Config::Path const& path) {
-    QString const folderPath = QFileInfo(path.path).canonicalFilePath();
-    enteredFolders.append(folderPath);
+    enteredFolders.insert(QFileInfo(path.path).canonicalFilePath());
 
     // Name filters are matched without regard to case; folders are listed
     // whatever their names.
@@ -99,7 +100,7 @@ void LoadDictionaries::handlePath(Config::Path const& path) {
         if (canonical.isEmpty())
             continue; // a dangling link
         if (path.recursive && entry.isDir() && !isDslResourceFolder(canonical) &&
-            !enteredFolders.contains(canonical))
+            !enteredFolders.count(canonical))
             handlePath(Config::Path{canonical, true});
         names.push_back(QFile::encodeName(QDir::toNativeSeparators(canonical)).toStdString());
     }
@@ -109,8 +110,6 @@ void LoadDictionaries::handlePath(Config::Path const& path) {
     append(dictionaries, Lsa::makeDictionaries(names, indexDir(), *this));
     append(dictionaries, Dsl::makeDictionaries(names, indexDir(), *this));
     append(dictionaries, DictdFiles::makeDictionaries(names, indexDir(), *this));
-
-    enteredFolders.removeLast();
 }
 
 void LoadDictionaries::indexingDictionary(std::string const& dictionaryName) {

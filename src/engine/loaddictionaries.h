@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,11 @@ private:
     Config::Hunspell const& hunspell;
     std::vector<sptr<Dictionary::Class>> dictionaries;
     std::string exceptionText;
-    // The canonical paths of the folders being scanned, outermost first: a
-    // folder linked into itself or into one of them is not entered again.
-    QStringList enteredFolders;
+    // The canonical paths of the folders scanned so far for one configured
+    // folder: however many links lead to a folder, and whether or not they
+    // lead back up, it is scanned once. Each configured folder starts
+    // afresh, so a dictionary reachable through two of them is made twice.
+    std::set<QString> enteredFolders;
 };
 
 // Empties and refills `dictionaries` from the configuration. The progress

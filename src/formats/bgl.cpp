@@ -609,6 +609,10 @@ void BglResourceRequest::loadRecord(uint32_t offset, uint64_t size) {
     uint32_t packedSize = File::readU32(file);
     if (packedSize > size - uint64_t(file.tell()))
         throwCorrupted(file);
+    if (unpackedSize > Dictionary::maxResourceSize) {
+        std::printf("Resource %s is larger than any served, ignoring it.\n", resourceName.c_str());
+        return;
+    }
     Mutex::Lock lock(dataMutex);
     bool sound = uint64_t(unpackedSize) <= uint64_t(packedSize) * maxInflateRatio + 64;
     if (sound) {

@@ -11,7 +11,8 @@
 // synonym, article and resource requests on the global thread pool; every
 // job reports a failure as its request's error text. `bres` addresses
 // ("bres://" + dictionary id + "/" + name) in the articles name embedded
-// files, which getResource() serves.
+// files, which getResource() serves; one larger than
+// Dictionary::maxResourceSize is served as no data, before it is read.
 
 #include "dictionary/dictionary.h"
 #include "dictionary/sptr.h"

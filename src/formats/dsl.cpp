@@ -57,11 +57,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -123,29 +126,63 @@ bool isHeadwordLine(std::wstring const& line) {
     return !line.empty() && !isDslWs(line[0]);
 }
 
+// The lines of a file being indexed, each read up to
+// Details::maxHeadwordLineLength characters, so that building an index
+// takes the same memory whatever the length of the file's lines: bodies are
+// only passed over, and a headword is indexed only so far. A line that is
+// used and was cut is warned about once for the file.
+class LineReader {
+public:
+    LineReader(DslScanner& scanner_, std::string const& fileName_)
+        : scanner(scanner_)
+        , fileName(fileName_)
+        , cutLines(stderr, fileName_, 1) {}
+
+    bool next(std::wstring& line, uint32_t& offset) {
+        return scanner.readNextLine(line, offset, Details::maxHeadwordLineLength);
+    }
+
+    // Called for a line that is used: warns when it was cut.
+    void used() {
+        if (scanner.lastLineWasCut() && cutLines.admit())
+            fprintf(stderr,
+                    "Warning: a line of %s is longer than %zu characters; only its first %zu are "
+                    "used.\n",
+                    fileName.c_str(), Details::maxHeadwordLineLength,
+                    Details::maxHeadwordLineLength);
+    }
+
+private:
+    DslScanner& scanner;
+    std::string const& fileName;
+    Warnings::Limiter cutLines;
+};
+
 // Reads the abbreviations of `fileName` into a new block and returns its
 // address.
 uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer& chunks) {
     DslScanner scanner(fileName);
+    LineReader lines(scanner, fileName);
     std::map<std::string, std::string> abbreviations;
 
     std::wstring line;
     uint32_t offset;
-    bool more = scanner.readNextLine(line, offset);
+    bool more = lines.next(line, offset);
     for (;;) {
         while (more && !isHeadwordLine(line))
-            more = scanner.readNextLine(line, offset);
+            more = lines.next(line, offset);
         if (!more)
             break;
 
         std::vector<std::wstring> keys;
         bool bodyFollows = true;
         for (;;) {
+            lines.used();
             Details::processUnsortedParts(line, true);
             if (!keys.empty())
                 Details::expandTildes(line, keys.front());
             Details::expandOptionalParts(line, keys);
-            if (!scanner.readNextLine(line, offset) || line.empty()) {
+            if (!lines.next(line, offset) || line.empty()) {
                 bodyFollows = false;
                 break;
             }
@@ -157,6 +194,7 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
             break;
         }
 
+        lines.used();
         std::wstring body = line.substr(std::min(line.find_first_not_of(L" \t"), line.size()));
         Details::expandTildes(body, keys.front());
         std::string const value = Utf8::encode(ArticleDom(body).root.renderAsText());
@@ -164,7 +202,7 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
             Details::unescapeDsl(key);
             abbreviations[Utf8::encode(Folding::trimWhitespace(key))] = value;
         }
-        more = scanner.readNextLine(line, offset);
+        more = lines.next(line, offset);
     }
 
     uint32_t const address = chunks.startNewBlock();
@@ -180,35 +218,39 @@ uint32_t indexAbbreviations(std::string const& fileName, ChunkedStorage::Writer&
 // Reads the articles of the data file into blocks and the index being built.
 void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStorage::Writer& chunks,
                    BtreeIndexing::IndexedWords& indexedWords, DslIndexHeader& header) {
+    LineReader lines(scanner, fileName);
     Warnings::Limiter garbage(stderr, fileName);
+    Warnings::Limiter zeroCharacters(stderr, fileName, 1);
     std::wstring line;
     uint32_t offset = 0;
-    bool more = scanner.readNextLine(line, offset);
+    bool more = lines.next(line, offset);
     while (more) {
         if (line.empty()) {
-            more = scanner.readNextLine(line, offset);
+            more = lines.next(line, offset);
             continue;
         }
         if (isDslWs(line[0])) {
             if (line.find_first_not_of(L" \t", 1) != std::wstring::npos && garbage.admit())
                 fprintf(stderr, "Warning: garbage string in %s at offset 0x%X\n", fileName.c_str(),
                         offset);
-            more = scanner.readNextLine(line, offset);
+            more = lines.next(line, offset);
             continue;
         }
 
         uint32_t const articleOffset = offset;
         std::vector<std::wstring> variants;
+        lines.used();
         Details::processUnsortedParts(line, true);
         Details::expandOptionalParts(line, variants);
 
         for (;;) {
-            if (!scanner.readNextLine(line, offset)) {
+            if (!lines.next(line, offset)) {
                 fprintf(stderr, "Warning: premature end of file %s\n", fileName.c_str());
                 return;
             }
             if (!isHeadwordLine(line))
                 break;
+            lines.used();
             printf("Alt headword: %s\n", Utf8::encode(line).c_str());
             Details::processUnsortedParts(line, true);
             Details::expandTildes(line, variants.front());
@@ -217,15 +259,25 @@ void indexArticles(DslScanner& scanner, std::string const& fileName, ChunkedStor
 
         uint32_t const address = chunks.startNewBlock();
         addU32(chunks, articleOffset);
+        // Identical spellings (of "colo(u)r" and "color", or of a line of
+        // unmatched parentheses) are one link: the article would be read
+        // once for each.
+        std::set<std::wstring> indexed;
         for (std::wstring& variant : variants) {
             Details::unescapeDsl(variant);
-            indexedWords.addWord(variant, address);
+            if (Details::cutAtZeroCharacter(variant) && zeroCharacters.admit())
+                fprintf(stderr,
+                        "Warning: a headword in %s holds a zero character; it is indexed up to "
+                        "it.\n",
+                        fileName.c_str());
+            if (indexed.insert(variant).second)
+                indexedWords.addWord(variant, address);
         }
         ++header.articleCount;
-        header.wordCount += static_cast<uint32_t>(variants.size());
+        header.wordCount += static_cast<uint32_t>(indexed.size());
 
         // The body, empty lines included, up to the next headword line.
-        while ((more = scanner.readNextLine(line, offset)) && !isHeadwordLine(line)) {
+        while ((more = lines.next(line, offset)) && !isHeadwordLine(line)) {
         }
         addU32(chunks, offset - articleOffset);
     }
@@ -272,12 +324,19 @@ void buildIndexFile(DslScanner& scanner, std::string const& dataFile, std::strin
     idx.close();
 }
 
+bool isRegularFile(std::string const& name) {
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The abbreviation file of the dictionary whose data file, without its
-// extension, is `base`; empty when there is none.
+// extension, is `base`; empty when there is none. A folder, FIFO or device
+// of such a name is no abbreviation file: reading it could fail or block,
+// and the dictionary would be lost for it.
 std::string findAbbreviationFile(std::string const& base) {
     for (char const* suffix :
          {"_abrv.dsl", "_abrv.dsl.dz", "_ABRV.DSL", "_ABRV.DSL.DZ", "_ABRV.DSL.dz"})
-        if (File::exists(base + suffix))
+        if (isRegularFile(base + suffix))
             return base + suffix;
     return {};
 }
@@ -407,46 +466,147 @@ void DslArticleRequest::buildArticles() {
         links.insert(links.end(), altLinks.begin(), altLinks.end());
     }
 
-    std::set<std::pair<uint32_t, unsigned>> shown;
+    // Every article is matched against the word itself, so the headword line
+    // it is shown under depends on the article alone: one article comes
+    // once, however many links (through alternative writings, or from an
+    // index that holds identical spellings) lead to it, and is read once.
+    std::set<uint32_t> shown;
     std::wstring const folded = Folding::applySimpleCaseOnly(word);
 
     for (BtreeIndexing::WordArticleLink const& link : links) {
         if (isCancelled())
             return;
+        if (!shown.insert(link.articleAddress).second)
+            continue;
         std::wstring tildeValue, displayedHeadword, articleText;
         unsigned headwordIndex = 0;
         dict->loadArticle(link.articleAddress, folded, tildeValue, displayedHeadword, headwordIndex,
                           articleText);
-        if (!shown.emplace(link.articleAddress, headwordIndex).second)
-            continue;
 
         Details::expandTildes(articleText, tildeValue);
-        std::string const html = "<span class=\"dsl_article\"><div class=\"dsl_headwords\">" +
-                                 dict->dslToHtml(displayedHeadword) +
-                                 "</div><div class=\"dsl_definition\">" +
-                                 dict->dslToHtml(articleText) + "</div></span>";
+        std::string html = "<span class=\"dsl_article\"><div class=\"dsl_headwords\">" +
+                           dict->dslToHtml(std::move(displayedHeadword)) +
+                           "</div><div class=\"dsl_definition\">";
+        {
+            std::string const body = dict->dslToHtml(std::move(articleText));
+            html.reserve(html.size() + body.size() + 13);
+            html += body;
+        }
+        html += "</div></span>";
         appendData(html.data(), html.size());
     }
 }
 
 } // namespace
 
-// A resource of the dictionary, read on the thread pool.
+ResourceBudget::ResourceBudget(uint64_t capacity_)
+    : capacity(capacity_) {}
+
+bool ResourceBudget::reserve(uint64_t bytes, std::function<bool()> const& cancelled) {
+    if (bytes > capacity)
+        return false;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::unique_lock<std::mutex> lock(mutex);
+    while (capacity - held < bytes) {
+        if (cancelled() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        freed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    held += bytes;
+    return true;
+}
+
+bool ResourceBudget::tryReserve(uint64_t bytes) {
+    std::lock_guard<std::mutex> const lock(mutex);
+    if (capacity - held < bytes)
+        return false;
+    held += bytes;
+    return true;
+}
+
+void ResourceBudget::release(uint64_t bytes) {
+    {
+        std::lock_guard<std::mutex> const lock(mutex);
+        held -= bytes;
+    }
+    freed.notify_all();
+}
+
+namespace {
+
+// The bytes of a dictionary's budget that one request holds, given back
+// when it is destroyed.
+class BudgetShare {
+public:
+    explicit BudgetShare(ResourceBudget& budget_)
+        : budget(budget_) {}
+    ~BudgetShare() { resize(0); }
+
+    BudgetShare(BudgetShare const&) = delete;
+    BudgetShare& operator=(BudgetShare const&) = delete;
+
+    // Takes `bytes` more, waiting for them as the budget says.
+    bool grow(uint64_t bytes, std::function<bool()> const& cancelled) {
+        if (!budget.reserve(bytes, cancelled))
+            return false;
+        held += bytes;
+        return true;
+    }
+    bool tryGrow(uint64_t bytes) {
+        if (!budget.tryReserve(bytes))
+            return false;
+        held += bytes;
+        return true;
+    }
+    // Keeps `bytes` of what is held, no more.
+    void resize(uint64_t bytes) {
+        if (bytes < held) {
+            budget.release(held - bytes);
+            held = bytes;
+        }
+    }
+    uint64_t size() const { return held; }
+
+private:
+    ResourceBudget& budget;
+    uint64_t held = 0;
+};
+
+} // namespace
+
+// A resource of the dictionary, read on the thread pool. Its bytes count
+// against the dictionary's budget from before they are read until the
+// request is destroyed.
 class DslResourceRequest : public Dictionary::PoolDataRequest {
 public:
     DslResourceRequest(std::string const& name_, sptr<DslDictionary> dict_)
         : resourceName(name_)
-        , dict(std::move(dict_)) {}
+        , dict(std::move(dict_))
+        , share(dict->resourceBudget) {}
+    // The bytes go before their share of the budget does.
+    ~DslResourceRequest() override {
+        Mutex::Lock lock(dataMutex);
+        std::vector<char>().swap(data);
+    }
 
     void run();
 
 private:
     bool load();
     bool readFile(std::string const& path);
+    bool readArchiveEntry();
     void convertTiff();
+    // Whether the budget's bytes for `size` more could be had; once they
+    // could not, nothing more is tried.
+    bool reserve(uint64_t size) {
+        budgetRefused = !share.grow(size, [this] { return isCancelled(); });
+        return !budgetRefused;
+    }
 
     std::string resourceName;
     sptr<DslDictionary> dict;
+    BudgetShare share;
+    bool budgetRefused = false;
 };
 
 void DslResourceRequest::run() {
@@ -467,8 +627,12 @@ void DslResourceRequest::run() {
     } catch (...) {
         // A resource that cannot be read, for whatever reason, is not there.
         Mutex::Lock lock(dataMutex);
-        data.clear();
+        std::vector<char>().swap(data);
         hasAnyData = false;
+    }
+    {
+        Mutex::Lock lock(dataMutex);
+        share.resize(data.size());
     }
     finish();
 }
@@ -480,29 +644,41 @@ bool DslResourceRequest::load() {
         if (readFile(path))
             return true;
     }
-
-    if (isCancelled())
-        return false;
-    Mutex::Lock archiveLock(dict->resourceArchiveMutex);
-    if (!dict->resourceArchive)
-        return false;
-    std::vector<char> bytes;
-    if (!dict->readArchiveEntry(resourceName, bytes))
-        return false;
-    Mutex::Lock lock(dataMutex);
-    data.swap(bytes);
-    return true;
+    return !isCancelled() && !budgetRefused && readArchiveEntry();
 }
 
 bool DslResourceRequest::readFile(std::string const& path) {
     std::unique_ptr<FILE, decltype(&fclose)> const file(fopen(path.c_str(), "rb"), &fclose);
     struct stat st {};
     if (!file || fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
-        uint64_t(st.st_size) > Dictionary::maxResourceSize)
+        uint64_t(st.st_size) > Dictionary::maxResourceSize || !reserve(uint64_t(st.st_size)))
         return false;
     std::vector<char> bytes(static_cast<size_t>(st.st_size));
-    if (fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    if (fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        share.resize(0); // for the archive to have
         return false;
+    }
+    Mutex::Lock lock(dataMutex);
+    data.swap(bytes);
+    return true;
+}
+
+bool DslResourceRequest::readArchiveEntry() {
+    // The size an entry states is known before its bytes are read, and the
+    // budget is waited for without the archive's lock.
+    std::optional<DslDictionary::ArchiveEntry> entry;
+    {
+        Mutex::Lock archiveLock(dict->resourceArchiveMutex);
+        entry = dict->servableArchiveEntry(resourceName);
+    }
+    if (!entry || !reserve(entry->size))
+        return false;
+    std::vector<char> bytes;
+    {
+        Mutex::Lock archiveLock(dict->resourceArchiveMutex);
+        if (!dict->readArchiveEntry(*entry, bytes))
+            return false;
+    }
     Mutex::Lock lock(dataMutex);
     data.swap(bytes);
     return true;
@@ -517,8 +693,11 @@ void DslResourceRequest::convertTiff() {
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "BMP"))
-        data.assign(bmp.begin(), bmp.end());
+    // A picture that grows past what the budget has free stays as stored.
+    if (!image.save(&buffer, "BMP") || (uint64_t(bmp.size()) > share.size() &&
+                                        !share.tryGrow(uint64_t(bmp.size()) - share.size())))
+        return;
+    data.assign(bmp.begin(), bmp.end());
 }
 
 DslDictionary::DslDictionary(std::string const& id, std::string const& indexFile,
@@ -693,27 +872,31 @@ void DslDictionary::loadArticle(uint32_t address, std::wstring const& foldedWord
     }
     printf("offset = %x\n", articleOffset);
 
-    char* bytes;
+    std::wstring article;
     {
-        Mutex::Lock lock(dataFileMutex);
-        bytes = dict_data_read_(dataFile.get(), articleOffset, articleSize, nullptr, nullptr);
+        char* bytes;
+        {
+            Mutex::Lock lock(dataFileMutex);
+            bytes = dict_data_read_(dataFile.get(), articleOffset, articleSize, nullptr, nullptr);
+        }
+        if (!bytes)
+            throw exCantReadFile(dictionaryFiles[0]);
+        std::unique_ptr<char, decltype(&free)> const owned(bytes, &free);
+        article = Details::decodeDslText(static_cast<DslEncoding>(idxHeader.dslEncoding), bytes,
+                                         articleSize);
     }
-    if (!bytes)
-        throw exCantReadFile(dictionaryFiles[0]);
-    std::unique_ptr<char, decltype(&free)> const owned(bytes, &free);
-    std::wstring const article =
-        Details::decodeDslText(static_cast<DslEncoding>(idxHeader.dslEncoding), bytes, articleSize);
 
     // The headword lines, up to the first line that starts with a blank or
     // a tab: the first gives what "~" stands for; the first that matches the
-    // word is shown.
+    // word is shown. Each is taken as far as it was indexed.
     std::wstring tildeBase;
     bool matched = false;
     headwordIndex = 0;
     size_t pos = 0;
     for (bool first = true;; first = false) {
         size_t const end = std::min(article.find_first_of(L"\r\n", pos), article.size());
-        std::wstring const line = article.substr(pos, end - pos);
+        std::wstring const line =
+            article.substr(pos, std::min(end - pos, Details::maxHeadwordLineLength));
 
         if (first) {
             std::vector<std::wstring> variants;
@@ -733,6 +916,7 @@ void DslDictionary::loadArticle(uint32_t address, std::wstring const& foldedWord
             Details::expandOptionalParts(Folding::applySimpleCaseOnly(key), variants);
             for (std::wstring& variant : variants) {
                 Details::unescapeDsl(variant);
+                Details::cutAtZeroCharacter(variant); // as it was indexed
                 if (Folding::trimWhitespace(variant) == foldedWord) {
                     matched = true;
                     break;
@@ -756,7 +940,9 @@ void DslDictionary::loadArticle(uint32_t address, std::wstring const& foldedWord
 
     if (!matched)
         displayedHeadword = tildeValue;
-    articleText = pos < article.size() ? article.substr(pos) : std::wstring();
+    // The body in place: it may be far larger than the headwords.
+    article.erase(0, std::min(pos, article.size()));
+    articleText.swap(article);
 }
 
 // ----- Markup to HTML ------------------------------------------------------
@@ -802,25 +988,72 @@ std::string titleOf(std::string const& value) {
 
 } // namespace
 
-std::string DslDictionary::dslToHtml(std::wstring const& text) {
-    std::wstring const normalized =
-        lx::toWString(lx::toQString(text).normalized(QString::NormalizationForm_C));
-    std::string const html = processNodeChildren(ArticleDom(normalized).root);
+namespace {
+
+// No character below U+0300 changes in, or takes part in, a composition
+// to NFC except as its first character: the text can be normalised in
+// pieces that begin at such characters.
+bool startsNormalizationPiece(wchar_t ch) {
+    return static_cast<uint32_t>(ch) < 0x300;
+}
+
+// `text` in the Unicode normalisation form C, taken through the toolkit a
+// piece at a time, so that a long text never has three copies at once; a
+// text of characters below U+0300 alone is left as it is.
+void normalizeToNfc(std::wstring& text) {
+    if (std::all_of(text.begin(), text.end(), startsNormalizationPiece))
+        return;
+    constexpr size_t pieceLength = 65536;
+    std::wstring normalized;
+    normalized.reserve(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(start + pieceLength, text.size());
+        while (end < text.size() && !startsNormalizationPiece(text[end]))
+            ++end;
+        QString const piece = QString::fromUcs4(
+            reinterpret_cast<char32_t const*>(text.data() + start), qsizetype(end - start));
+        normalized += lx::toWString(piece.normalized(QString::NormalizationForm_C));
+        start = end;
+    }
+    text.swap(normalized);
+}
+
+} // namespace
+
+std::string DslDictionary::dslToHtml(std::wstring text) {
+    // A text and its tree are the largest things a lookup holds: each is
+    // freed as soon as it has served.
+    normalizeToNfc(text);
+    std::string html;
+    {
+        ArticleDom const dom(text);
+        std::wstring().swap(text);
+        html = processNodeChildren(dom.root);
+    }
 
     std::string result = "<p>";
     result.reserve(html.size() + 16);
-    for (char const c : html) {
-        result += c;
-        if (c == '\n')
+    for (size_t start = 0; start < html.size();) {
+        size_t const end = std::min(html.find('\n', start), html.size() - 1) + 1;
+        result.append(html, start, end - start);
+        if (html[end - 1] == '\n')
             result += "</p><p>";
+        start = end;
     }
-    return result + "</p>";
+    result += "</p>";
+    return result;
 }
 
 std::string DslDictionary::processNodeChildren(ArticleDom::Node const& node) {
     std::string result;
-    for (ArticleDom::Node const& child : node)
-        result += processNode(child);
+    for (ArticleDom::Node const& child : node) {
+        std::string html = processNode(child);
+        if (result.empty())
+            result = std::move(html);
+        else
+            result += html;
+    }
     return result;
 }
 
@@ -967,27 +1200,27 @@ std::string DslDictionary::findResourceFile(std::string const& name) const {
     return found;
 }
 
-bool DslDictionary::archiveHasEntry(std::string const& name) {
-    Mutex::Lock lock(resourceArchiveMutex);
-    return resourceArchive && zip_name_locate(resourceArchive, name.c_str(), ZIP_FL_NOCASE) >= 0;
-}
-
-bool DslDictionary::readArchiveEntry(std::string const& entryName, std::vector<char>& out) {
+std::optional<DslDictionary::ArchiveEntry>
+DslDictionary::servableArchiveEntry(std::string const& entryName) {
+    if (!resourceArchive)
+        return std::nullopt;
     zip_int64_t const index = zip_name_locate(resourceArchive, entryName.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
-        return false;
+        return std::nullopt;
 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(resourceArchive, zip_uint64_t(index), 0, &st) != 0 ||
         !(st.valid & ZIP_STAT_SIZE) || st.size > Dictionary::maxResourceSize)
-        return false;
+        return std::nullopt;
 
-    // Regular entries only: no folders, no links.
+    // Files only: no folders, no links, no devices. A Unix mode is trusted
+    // only when it states a file type: Python's zipfile, for one, gives the
+    // files it is handed as bytes bare permissions (0600).
     if (st.valid & ZIP_STAT_NAME) {
         size_t const length = std::strlen(st.name);
         if (length && st.name[length - 1] == '/')
-            return false;
+            return std::nullopt;
     }
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -995,22 +1228,67 @@ bool DslDictionary::readArchiveEntry(std::string const& entryName, std::vector<c
                                          &attributes) == 0 &&
         system == ZIP_OPSYS_UNIX) {
         mode_t const mode = attributes >> 16;
-        if (mode && !S_ISREG(mode))
-            return false;
+        if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
+            return std::nullopt;
     }
+    return ArchiveEntry{zip_uint64_t(index), st.size};
+}
 
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> const file(
-        zip_fopen_index(resourceArchive, zip_uint64_t(index), 0), &zip_fclose);
-    if (!file)
-        return false;
-    std::vector<char> bytes(static_cast<size_t>(st.size));
-    zip_uint64_t got = 0;
-    while (got < st.size) {
-        zip_int64_t const read = zip_fread(file.get(), bytes.data() + got, st.size - got);
+bool DslDictionary::archiveHasEntry(std::string const& name) {
+    Mutex::Lock lock(resourceArchiveMutex);
+    return servableArchiveEntry(name).has_value();
+}
+
+namespace {
+
+using ZipFile = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
+
+// Reads `size` bytes of `file` into `buffer` in pieces; false when it holds
+// fewer.
+bool readFully(zip_file_t* file, char* buffer, uint64_t size) {
+    uint64_t got = 0;
+    while (got < size) {
+        zip_int64_t const read = zip_fread(file, buffer + got, size - got);
         if (read <= 0)
             return false;
         got += zip_uint64_t(read);
     }
+    return true;
+}
+
+// Whether `file` inflates to at least `size` bytes, counted through a small
+// buffer.
+bool holdsAtLeast(zip_file_t* file, uint64_t size) {
+    char piece[65536];
+    for (uint64_t got = 0; got < size;) {
+        zip_int64_t const read =
+            zip_fread(file, piece, std::min<uint64_t>(sizeof(piece), size - got));
+        if (read <= 0)
+            return false;
+        got += zip_uint64_t(read);
+    }
+    return true;
+}
+
+} // namespace
+
+bool DslDictionary::readArchiveEntry(ArchiveEntry const& entry, std::vector<char>& out) {
+    auto open = [&] {
+        return ZipFile(zip_fopen_index(resourceArchive, entry.index, 0), &zip_fclose);
+    };
+    // The stated size of a large entry is believed only once it has been
+    // inflated that far: a few bytes may state hundreds of megabytes.
+    if (entry.size > 65536) {
+        ZipFile const counted = open();
+        if (!counted || !holdsAtLeast(counted.get(), entry.size))
+            return false;
+    }
+    ZipFile const file = open();
+    if (!file)
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(entry.size));
+    if (!readFully(file.get(), bytes.data(), entry.size))
+        return false;
     out.swap(bytes);
     return true;
 }

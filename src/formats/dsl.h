@@ -28,9 +28,13 @@
 #include <QIcon>
 #include <QSemaphore>
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,30 @@ LX_DEF_EX(exCorruptedIndex, "The DSL index file is corrupted", Dictionary::Ex)
 std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> const& fileNames,
                                                       std::string const& indicesDir,
                                                       Dictionary::Initializing& initializing);
+
+// The bytes that the resource requests of one dictionary hold at once. A
+// request reserves a resource's size before it reads it and gives the bytes
+// back when it is destroyed, so that the pictures of a hostile archive hold
+// no more than this together however many a page asks for at once. A
+// request waits while others hold the bytes it needs, for a few seconds at
+// most. Thread-safe.
+class ResourceBudget {
+public:
+    explicit ResourceBudget(uint64_t capacity);
+
+    // Reserves `bytes`; false for more than the capacity, or when they were
+    // not free before `cancelled` said so or the wait ran out.
+    bool reserve(uint64_t bytes, std::function<bool()> const& cancelled);
+    // Reserves `bytes` when they are free now.
+    bool tryReserve(uint64_t bytes);
+    void release(uint64_t bytes);
+
+private:
+    std::mutex mutex;
+    std::condition_variable freed;
+    uint64_t const capacity;
+    uint64_t held = 0;
+};
 
 // The first 48 bytes of an index file, twelve 32-bit little-endian words.
 struct DslIndexHeader {
@@ -108,7 +136,9 @@ public:
     // The bytes of a resource (a UTF-8 name): the file next to the data file,
     // else in its ".files" folder, else in its ".files.zip" archive (with no
     // regard to case); TIFF pictures come as BMP where they can be decoded.
-    // Finishes without data when there is no such resource.
+    // Finishes without data when there is no such resource, and when the
+    // dictionary's other resource requests hold its budget (ResourceBudget)
+    // for longer than the request may wait.
     sptr<Dictionary::DataRequest> getResource(std::string const& name) override;
 
     // Runs the initialisation now unless it has run; empty when the
@@ -127,7 +157,7 @@ public:
                      std::wstring& articleText);
 
     // DSL text to HTML: one paragraph per line. Thread-safe once initialised.
-    std::string dslToHtml(std::wstring const& text);
+    std::string dslToHtml(std::wstring text);
 
     // The HTML of the children of `node`, one after the other.
     std::string processNodeChildren(Dsl::Details::ArticleDom::Node const& node);
@@ -148,12 +178,22 @@ private:
     // folder (a name in the file system's encoding), or empty when there is
     // none that may be served.
     std::string findResourceFile(std::string const& name) const;
-    // Whether the archive holds a regular entry of that name (no regard to
-    // case). Takes resourceArchiveMutex.
+    struct ArchiveEntry {
+        uint64_t index;
+        uint64_t size;
+    };
+    // The archive's entry of that name (no regard to case) when it may be
+    // served: a file, no folder, link or device, of a known size within
+    // Dictionary::maxResourceSize. The one test of both functions below.
+    // The caller holds resourceArchiveMutex.
+    std::optional<ArchiveEntry> servableArchiveEntry(std::string const& name);
+    // Whether the archive holds an entry of that name that may be served.
+    // Takes resourceArchiveMutex.
     bool archiveHasEntry(std::string const& name);
-    // The entry's bytes into `out`; false when there is none that may be
-    // served. The caller holds resourceArchiveMutex.
-    bool readArchiveEntry(std::string const& name, std::vector<char>& out);
+    // The bytes of `entry` into `out`, no more than its stated size; false
+    // when it holds fewer. Memory is taken only for bytes that the entry
+    // was found to hold. The caller holds resourceArchiveMutex.
+    bool readArchiveEntry(ArchiveEntry const& entry, std::vector<char>& out);
     QIcon loadIcon() const;
 
     Mutex idxMutex;
@@ -166,6 +206,7 @@ private:
     std::unique_ptr<dict_data, DictDataCloser> dataFile;
     Mutex resourceArchiveMutex;
     zip* resourceArchive = nullptr;
+    ResourceBudget resourceBudget{Dictionary::maxResourceSize};
     QIcon icon;
     bool iconLoaded = false;
     QAtomicInt initDone;

@@ -61,6 +61,15 @@ constexpr size_t rawBufferSize = 65536;
 constexpr uint32_t undefinedByte = 0xFFFFFFFF;
 constexpr wchar_t replacementCharacter = 0xFFFD;
 
+// A Unicode scalar value: no surrogate, nothing past U+10FFFF. glibc's
+// iconv decodes the 5- and 6-byte forms of UTF-8 (lead bytes F8 to FD) and
+// 4-byte forms past U+10FFFF to such values, which neither UTF-8 nor the
+// index can hold.
+bool isScalarValue(wchar_t ch) {
+    auto const c = static_cast<uint32_t>(ch);
+    return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
+}
+
 // `line` starts with the ASCII `keyword`.
 bool startsWith(std::wstring const& line, char const* keyword) {
     size_t const length = std::strlen(keyword);
@@ -96,8 +105,10 @@ DslScanner::DslScanner(std::string const& fileName_)
     , rawLeft(0)
     , streamEnded(false)
     , lineBuffer(64)
+    , lineCut(false)
     , warnAboutUndecodable(true)
-    , warnedAboutUndecodable(false) {
+    , warnedAboutUndecodable(false)
+    , warnedAboutLongHeader(false) {
     if (!stream)
         throw exCantOpen(fileName);
 
@@ -176,8 +187,9 @@ void DslScanner::useEncoding(DslEncoding newEncoding) {
         } catch (Iconv::exIncorrectSeq const&) {
             single.reinit(encoding);
         }
-        byteTable[byte] = inLeft == 0 && outLeft == sizeof(wchar_t) ? static_cast<uint32_t>(out[0])
-                                                                    : undefinedByte;
+        byteTable[byte] = inLeft == 0 && outLeft == sizeof(wchar_t) && isScalarValue(out[0])
+                              ? static_cast<uint32_t>(out[0])
+                              : undefinedByte;
     }
 }
 
@@ -185,10 +197,17 @@ uint32_t DslScanner::readHeader() {
     std::wstring line;
     uint32_t offset;
     for (;;) {
-        if (!readNextLine(line, offset))
+        if (!readNextLine(line, offset, maxHeadwordLineLength))
             throw exMalformedDslFile(fileName);
         if (line.empty() || line[0] != L'#')
             return offset;
+        if (lineCut && warnAboutUndecodable && !warnedAboutLongHeader) {
+            warnedAboutLongHeader = true;
+            fprintf(stderr,
+                    "Warning: a header line of %s is longer than %zu characters; the rest of it "
+                    "is left out.\n",
+                    fileName.c_str(), maxHeadwordLineLength);
+        }
 
         std::wstring* target = nullptr;
         bool codePage = false;
@@ -204,7 +223,10 @@ uint32_t DslScanner::readHeader() {
             continue;
 
         size_t const firstQuote = line.find(L'"');
-        size_t const lastQuote = line.rfind(L'"');
+        size_t lastQuote = line.rfind(L'"');
+        // A line that was cut may have lost its closing quote.
+        if (lineCut && firstQuote != std::wstring::npos && firstQuote == lastQuote)
+            lastQuote = line.size();
         if (firstQuote == std::wstring::npos || firstQuote == lastQuote)
             throw exMalformedDslFile(fileName);
         std::wstring const value(line, firstQuote + 1, lastQuote - firstQuote - 1);
@@ -262,9 +284,24 @@ uint32_t DslScanner::nextOffset() {
 }
 
 bool DslScanner::readNextLine(std::wstring& out, uint32_t& offset) {
+    return readNextLine(out, offset, std::numeric_limits<size_t>::max());
+}
+
+bool DslScanner::readNextLine(std::wstring& out, uint32_t& offset, size_t maxLength) {
     offset = nextOffset();
     size_t const codeUnit = encoding == Utf16LE || encoding == Utf16BE ? 2 : 1;
-    size_t used = 0;
+    size_t kept = 0;     // characters in lineBuffer
+    uint64_t length = 0; // characters of the line
+    wchar_t last = 0;
+    auto keep = [&](wchar_t ch) {
+        ++length;
+        last = ch;
+        if (kept == maxLength)
+            return;
+        if (kept == lineBuffer.size())
+            lineBuffer.resize(lineBuffer.size() + 64);
+        lineBuffer[kept++] = ch;
+    };
 
     for (;;) {
         if (rawLeft <= 3 && !streamEnded)
@@ -272,27 +309,27 @@ bool DslScanner::readNextLine(std::wstring& out, uint32_t& offset) {
 
         if (rawLeft < codeUnit) {
             rawLeft = 0; // a dangling odd byte of a UTF-16 file
-            if (!used)
+            if (!length)
                 return false;
-            if (lineBuffer[used - 1] == L'\r')
-                --used;
-            out.assign(lineBuffer.data(), used);
-            return true;
+            break;
         }
 
-        if (lineBuffer.size() - used < 2)
-            lineBuffer.resize(lineBuffer.size() + 64);
-
-        used += decodeOne(lineBuffer.data() + used);
-
-        if (lineBuffer[used - 1] == L'\n') {
-            --used;
-            if (used && lineBuffer[used - 1] == L'\r')
-                --used;
-            out.assign(lineBuffer.data(), used);
-            return true;
-        }
+        wchar_t decoded[2];
+        size_t const count = decodeOne(decoded);
+        if (count == 2)
+            keep(decoded[0]);
+        if (decoded[count - 1] == L'\n')
+            break;
+        keep(decoded[count - 1]);
     }
+
+    if (last == L'\r') {
+        --length;
+        kept = static_cast<size_t>(std::min<uint64_t>(kept, length));
+    }
+    lineCut = length > kept;
+    out.assign(lineBuffer.data(), kept);
+    return true;
 }
 
 size_t DslScanner::decodeOne(wchar_t* out) {
@@ -366,6 +403,11 @@ size_t DslScanner::decodeWithConverter(wchar_t* out) {
             throw exEncodingError();
         rawLeft = static_cast<unsigned>(inLeft);
         rawNext = static_cast<char const*>(in);
+        for (size_t i = 0; i < room; ++i)
+            if (!isScalarValue(out[i])) {
+                out[i] = replacementCharacter;
+                warnAboutUndecodableOnce();
+            }
         return room;
     }
     throw exEncodingError();
@@ -377,6 +419,10 @@ void DslScanner::replaceUndecodable(wchar_t* out, size_t codeUnit) {
     rawLeft -= static_cast<unsigned>(codeUnit);
     // A converter that met an invalid sequence may be left in any state.
     converter.reinit(encoding);
+    warnAboutUndecodableOnce();
+}
+
+void DslScanner::warnAboutUndecodableOnce() {
     if (warnAboutUndecodable && !warnedAboutUndecodable) {
         warnedAboutUndecodable = true;
         fprintf(stderr,
@@ -424,6 +470,9 @@ std::wstring decodeDslText(DslEncoding encoding, char const* data, size_t size) 
         converter.reinit(encoding);
     }
     result.resize(used);
+    std::replace_if(
+        result.begin(), result.end(), [](wchar_t c) { return !isScalarValue(c); },
+        replacementCharacter);
     return result;
 }
 
@@ -452,6 +501,8 @@ std::wstring rewriteUnescaped(std::wstring const& str, Rewrite rewrite) {
 } // namespace
 
 void expandTildes(std::wstring& str, std::wstring const& tildeReplacement) {
+    if (str.find(L'~') == std::wstring::npos)
+        return; // an article body without one is not copied
     str = rewriteUnescaped(str, [&](wchar_t c, std::wstring& result) {
         if (c == L'~')
             result += tildeReplacement;
@@ -471,6 +522,14 @@ void unescapeDsl(std::wstring& str) {
             result += str[x];
     }
     str.swap(result);
+}
+
+bool cutAtZeroCharacter(std::wstring& headword) {
+    size_t const zero = headword.find(L'\0');
+    if (zero == std::wstring::npos)
+        return false;
+    headword.resize(zero);
+    return true;
 }
 
 void processUnsortedParts(std::wstring& str, bool removeParts) {
@@ -726,6 +785,7 @@ void ArticleDom::nextChar() {
 
 void ArticleDom::parse() {
     for (;;) {
+        appendPlainText();
         nextChar();
         if (!escaped && ch == L'[') {
             parseTag();
@@ -841,6 +901,27 @@ void ArticleDom::skipComment() {
                 return;
         }
     }
+}
+
+void ArticleDom::appendPlainText() {
+    // Outside transcriptions the characters up to the next one that may
+    // begin markup or an escape are text as they stand: appended at once,
+    // a long text costs one allocation of its own size.
+    if (transcriptionCount)
+        return;
+    wchar_t const* end = stringPos;
+    while (*end && *end != L'\\' && *end != L'[' && *end != L'<' && *end != L'{')
+        ++end;
+    if (end == stringPos)
+        return;
+    if (!textNode) {
+        Node& parent = innermost();
+        parent.push_back(Node(std::wstring()));
+        textNode = &parent.back();
+        stack.push_back(textNode);
+    }
+    textNode->text.append(stringPos, end);
+    stringPos = end;
 }
 
 void ArticleDom::appendText() {

@@ -64,10 +64,15 @@ public:
 // each starts in the decompressed file (byte-order mark included), which is
 // how the index addresses articles.
 //
-// Bytes that the file's encoding does not define are read as U+FFFD, with
-// one warning for the file. A file whose decompressed text passes 4 GiB is
+// Bytes that the file's encoding does not define, and sequences that decode
+// to no Unicode scalar value (a surrogate, or a value past U+10FFFF), are
+// read as U+FFFD, with one warning for the file. A file whose decompressed text passes 4 GiB is
 // refused (exFileTooLarge) as soon as the scanner reaches that point, since
 // offsets are 32-bit.
+//
+// Header lines are read up to maxHeadwordLineLength characters, with one
+// warning for the file when one is longer: a value whose closing quote is
+// cut off then runs to the end of what was read.
 class DslScanner {
 public:
     LX_DEF_EX(Ex, "Dsl scanner exception", Dictionary::Ex)
@@ -94,6 +99,13 @@ public:
     // exCantReadDslFile, exEncodingError and exFileTooLarge.
     bool readNextLine(std::wstring& out, uint32_t& offset);
 
+    // As above, but only the first `maxLength` characters of the line are
+    // stored; the rest is read past in constant memory.
+    bool readNextLine(std::wstring& out, uint32_t& offset, size_t maxLength);
+
+    // Whether the line last read was longer than what was stored.
+    bool lastLineWasCut() const { return lineCut; }
+
     DslEncoding getEncoding() const { return encoding; }
     std::wstring const& getHeaderName() const { return headerName; }
     std::wstring const& getIndexLanguage() const { return headerIndexLanguage; }
@@ -117,6 +129,7 @@ private:
     size_t decodeOne(wchar_t* out);
     size_t decodeWithConverter(wchar_t* out);
     void replaceUndecodable(wchar_t* out, size_t codeUnit);
+    void warnAboutUndecodableOnce();
     bool isEightBit() const;
 
     std::string fileName;
@@ -131,18 +144,27 @@ private:
     unsigned rawLeft;
     bool streamEnded;
     std::vector<wchar_t> lineBuffer;
+    bool lineCut;
     // The wide character of each byte of an 8-bit encoding, 0xFFFFFFFF for
     // the bytes it does not define.
     std::vector<uint32_t> byteTable;
+    // Off while an 8-bit header is read the first time, in a code page that
+    // may not be its own.
     bool warnAboutUndecodable;
     bool warnedAboutUndecodable;
+    bool warnedAboutLongHeader;
 };
 
 // The whole of `data` in `encoding` as wide characters, every undecodable
-// code unit (and a sequence cut off at the end) read as U+FFFD. Throws
+// code unit (and a sequence cut off at the end) read as U+FFFD, and so is
+// every sequence that the scanner reads as U+FFFD. Throws
 // nothing but std::bad_alloc and Iconv::exCantInit.
 std::wstring decodeDslText(DslEncoding encoding, char const* data, size_t size);
 
+// Header lines, and headword lines where they are indexed and matched, are
+// read up to this many characters: past them a line only costs time, and no
+// word starts past the first 512 characters of a headword in the index.
+inline constexpr size_t maxHeadwordLineLength = 4096;
 // A headword yields at most this many spellings (expandOptionalParts).
 inline constexpr size_t maxHeadwordVariants = 1024;
 // ... and they hold at most this many characters together (beyond the first).
@@ -157,6 +179,10 @@ void expandTildes(std::wstring& str, std::wstring const& tildeReplacement);
 
 // Removes the backslash of every escape, keeping the character after it.
 void unescapeDsl(std::wstring& str);
+
+// Cuts `headword` before its first U+0000, which no index key can hold (the
+// index stores its keys and words zero-terminated); true when it held one.
+bool cutAtZeroCharacter(std::wstring& headword);
 
 // Unsorted parts are written in curly braces. With `removeParts` each part
 // is removed, braces and all; without, only the braces go. Unmatched braces
@@ -225,6 +251,7 @@ private:
     void parseTag();
     void parseLink();
     void skipComment();
+    void appendPlainText();
     void appendText();
     void finishText();
     // The innermost open tag, or the root.

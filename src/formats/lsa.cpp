@@ -15,6 +15,7 @@
 #include "dictionary/btreeidx.h"
 #include "dictionary/file.h"
 #include "dictionary/mutex.h"
+#include "dictionary/warnings.h"
 #include "formats/indexheader.h"
 #include "formats/soundarticle.h"
 #include "text/fsencoding.h"
@@ -53,8 +54,9 @@
 //       16     4  btreeMaxElements: node size of the headword B-tree
 //       20     4  btreeRootOffset: file offset of the B-tree's root
 //       24        the B-tree (btreeidx.h): the sound names, with the ".wav"
-//                 ending of a name dropped, each with the archive offset of
-//                 its entry as the article address
+//                 ending of a name dropped and a name cut before a zero
+//                 character, each with the archive offset of its entry as
+//                 the article address
 //
 // The header is first written as zeros and filled in last, so a build that
 // stops half-way leaves a file the next load rebuilds.
@@ -72,6 +74,10 @@ constexpr size_t headerSize = 24;
 constexpr size_t wavHeaderSize = 44;
 // The RIFF size field (36 + 2 x samples) is the largest a WAV header states.
 constexpr uint64_t maxWavSamples = (UINT32_MAX - 36) / 2;
+// The longest sound served: its WAV file stays within the size bound of
+// every resource.
+constexpr uint64_t maxServedSamples =
+    std::min(maxWavSamples, (Dictionary::maxResourceSize - wavHeaderSize) / 2);
 
 struct LsaIndexHeader {
     uint32_t signature = 0;
@@ -188,14 +194,26 @@ void buildIndexFile(std::string const& archiveName, std::string const& indexFile
     std::printf("%s: %u entries\n", archiveName.c_str(), header.soundsCount);
 
     BtreeIndexing::IndexedWords indexedWords;
+    Warnings::Limiter zeroWarnings(stderr, archiveName, 1);
     for (uint32_t i = 0; i < header.soundsCount; ++i) {
         uint32_t const entryOffset = addressHere(archive);
         Entry entry = readEntry(archive);
+        // The index keeps its keys zero-terminated: a zero character would
+        // end the key there and spoil the chains after it.
+        if (size_t const zero = entry.name.find('\0'); zero != std::string::npos) {
+            if (zeroWarnings.admit())
+                std::fprintf(stderr,
+                             "Warning: the name of a sound in %s holds a zero character, "
+                             "cut there\n",
+                             archiveName.c_str());
+            entry.name.erase(zero);
+        }
         if (endsWithIgnoringCase(entry.name, ".wav"))
             entry.name.erase(entry.name.size() - 4);
         std::printf("Read filename %s (%u at %u)<\n", entry.name.c_str(), entry.samplesLength,
                     entry.samplesOffset);
-        indexedWords.addWord(Utf8::decode(entry.name), entryOffset);
+        if (!entry.name.empty())
+            indexedWords.addWord(Utf8::decode(entry.name), entryOffset);
     }
 
     header.vorbisOffset = addressHere(archive);
@@ -384,6 +402,8 @@ sptr<Dictionary::DataRequest> LsaDictionary::getResource(std::string const& name
         archiveSize > idxHeader.vorbisOffset ? archiveSize - idxHeader.vorbisOffset : 0;
     archive.seek(links.front().articleAddress);
     Entry const entry = readEntry(archive);
+    if (entry.samplesLength > maxServedSamples)
+        return noData();
     archive.seek(idxHeader.vorbisOffset);
 
     ShiftedVorbis source{archive.file(), idxHeader.vorbisOffset};
@@ -398,13 +418,14 @@ sptr<Dictionary::DataRequest> LsaDictionary::getResource(std::string const& name
     if (!info)
         throw exFailedToRetrieveVorbisInfo();
 
-    // A length taken from the archive is trusted only as far as the stream
-    // and a WAV header reach; past that there is nothing to play.
-    if (entry.samplesLength > maxWavSamples ||
-        entry.samplesLength > samplesHeldFrom(*decoder, *info, entry.samplesOffset, streamBytes))
-        return noData();
-
-    uint64_t const dataBytes = 2 * uint64_t(entry.samplesLength);
+    // A length taken from the archive is trusted as far as the stream
+    // reaches and then for at most maxPaddingSamples of silence after it, so
+    // a sound whose stream ends early plays with a silent tail, and a lying
+    // length asks for no more than that.
+    uint64_t const samples = std::min<uint64_t>(
+        entry.samplesLength,
+        samplesHeldFrom(*decoder, *info, entry.samplesOffset, streamBytes) + maxPaddingSamples);
+    uint64_t const dataBytes = 2 * samples;
     auto request = std::make_shared<Dictionary::DataRequestInstant>(true);
     std::vector<char>& wav = request->getData();
     wav.resize(wavHeaderSize + dataBytes);

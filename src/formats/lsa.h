@@ -12,6 +12,7 @@
 // and hands it out as a WAV file of 16-bit PCM. Each getResource opens the
 // archive anew, so calls from several threads do not disturb one another.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ LX_DEF_EX(exFailedToOpenVorbisData, "Failed to open Vorbis data", Dictionary::Ex
 LX_DEF_EX(exFailedToSeekInVorbisData, "Failed to seek in Vorbis data", Dictionary::Ex)
 LX_DEF_EX(exFailedToRetrieveVorbisInfo, "Failed to retrieve Vorbis info", Dictionary::Ex)
 
+// The most silence, in 16-bit samples, after the end of a sound's stream:
+// five seconds of 48 kHz stereo.
+constexpr uint32_t maxPaddingSamples = 5 * 48000 * 2;
+
 // The LSA archives among `fileNames` (full names of a folder's entries, in
 // the file-system encoding), in their order: the names ending in ".lsa" or
 // ".dat" in any letter case whose first bytes are the archive signature;
@@ -36,13 +41,19 @@ LX_DEF_EX(exFailedToRetrieveVorbisInfo, "Failed to retrieve Vorbis info", Dictio
 // for an archive: one that fails is reported with one line on the error
 // output ("Lingo's LSA reading failed: ...") and left out.
 //
+// A sound's name is indexed without its ".wav" ending and up to a zero
+// character in it (warned about once per archive, the others counted); a
+// name left empty is not indexed.
+//
 // The dictionaries' getResource(name) takes a sound's name, with or without
-// ".wav" after it, and gives the sound as a WAV file, or no data when the
-// archive has no such sound or its stated length is more than the stream
-// holds. It throws exInvalidData for a malformed entry, the other errors
-// above when the stream cannot be decoded, and the File and Iconv errors
-// when the archive cannot be read. getArticle never throws: a failure
-// becomes the request's error text.
+// ".wav" after it, and gives the sound as a WAV file of the length its entry
+// states, or no data when the archive has no such sound or that WAV file
+// would be larger than Dictionary::maxResourceSize. Where the stream ends
+// before the stated length, the rest is silence, up to maxPaddingSamples of
+// it; a length past that is cut there. It throws exInvalidData for a
+// malformed entry, the other errors above when the stream cannot be decoded,
+// and the File and Iconv errors when the archive cannot be read. getArticle
+// never throws: a failure becomes the request's error text.
 std::vector<sptr<Dictionary::Class>> makeDictionaries(std::vector<std::string> const& fileNames,
                                                       std::string const& indicesDir,
                                                       Dictionary::Initializing& initializing);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -68,25 +69,31 @@ void writeHeader(File::Class& file, SoundDirIndexHeader const& header) {
                         header.chunksOffset, header.btreeMaxElements, header.btreeRootOffset});
 }
 
-// Whether the canonical `path` is `folder` (canonical) or lies below it.
-bool liesInside(QString const& path, QString const& folder) {
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
+// The file that `stored`, a path from the index, names in `folder`: the
+// path below the folder, with "." and ".." steps taken away; empty when it
+// is not below it. Every path the walk stores is relative and plain; a
+// damaged index may hold an absolute one or one that climbs out.
+QString fileBelow(QString const& folder, QString const& stored) {
+    if (folder.isEmpty())
+        return {};
+    QString const path = QDir::cleanPath(QDir(folder).filePath(stored));
     QString const prefix = folder.endsWith('/') ? folder : folder + '/';
-    return path == folder || path.startsWith(prefix);
+    return path.startsWith(prefix) && path.size() > prefix.size() ? path : QString();
 }
 
 // What the walk of one folder tree collects.
 class FolderWalk {
 public:
+    // `basePath` is the folder's canonical path.
     FolderWalk(QString const& basePath, BtreeIndexing::IndexedWords& indexedWords,
                ChunkedStorage::Writer& chunks)
         : base(basePath)
-        , canonicalBase(base.canonicalPath())
         , indexedWords(indexedWords)
         , chunks(chunks) {}
 
-    // Walks `folder` and, through it, its subfolders.
+    // Walks `folder` and, through it, its subfolders. Symbolic links are
+    // followed wherever they lead; the stored paths run through the links,
+    // so they all lie below the base.
     void addDir(QDir const& folder);
 
     uint32_t soundsCount = 0;
@@ -95,7 +102,6 @@ private:
     void addSound(QFileInfo const& file);
 
     QDir const base;
-    QString const canonicalBase;
     BtreeIndexing::IndexedWords& indexedWords;
     ChunkedStorage::Writer& chunks;
     // Folders already walked, canonical: a link back into the tree is not
@@ -109,13 +115,9 @@ void FolderWalk::addDir(QDir const& folder) {
     QFileInfoList const entries =
         folder.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (QFileInfo const& entry : entries) {
-        // Sounds are served only from inside the folder, so links that lead
-        // out of it are not followed.
-        if (entry.isSymLink() && !liesInside(entry.canonicalFilePath(), canonicalBase))
-            continue;
         if (entry.isDir())
             addDir(QDir(entry.filePath()));
-        else if (Filetype::isNameOfSound(entry.fileName().toUtf8().toStdString()))
+        else if (entry.isFile() && Filetype::isNameOfSound(entry.fileName().toUtf8().toStdString()))
             addSound(entry);
     }
 }
@@ -133,8 +135,9 @@ void FolderWalk::addSound(QFileInfo const& file) {
     ++soundsCount;
 }
 
-void buildIndexFile(Config::SoundDir const& soundDir, std::string const& indexFile,
-                    Dictionary::Initializing& initializing) {
+// Indexes the folder whose canonical path is `folder`.
+void buildIndexFile(Config::SoundDir const& soundDir, QString const& folder,
+                    std::string const& indexFile, Dictionary::Initializing& initializing) {
     initializing.indexingDictionary(soundDir.name.toUtf8().toStdString());
 
     File::Class idx(indexFile, "wb");
@@ -143,8 +146,8 @@ void buildIndexFile(Config::SoundDir const& soundDir, std::string const& indexFi
 
     BtreeIndexing::IndexedWords indexedWords;
     ChunkedStorage::Writer chunks(idx);
-    FolderWalk walk(soundDir.path, indexedWords, chunks);
-    walk.addDir(QDir(soundDir.path));
+    FolderWalk walk(folder, indexedWords, chunks);
+    walk.addDir(QDir(folder));
 
     SoundDirIndexHeader header;
     header.soundsCount = walk.soundsCount;
@@ -227,24 +230,26 @@ SoundDirDictionary::getArticle(std::wstring const& word, std::vector<std::wstrin
 }
 
 bool SoundDirDictionary::storedPath(uint32_t address, std::string& relative) {
+    // Addresses come from pages, which may ask for any: one past the store
+    // is no data, not a damaged index, so it is never handed to the reader.
+    uint32_t const chunkNumber = address >> 16;
+    size_t const offset = address & 0xFFFF;
     Mutex::Lock const lock(idxMutex);
-    std::vector<char> chunk;
-    size_t bytesLeft = 0;
-    char const* block;
-    try {
-        block = chunks.getBlock(address, chunk, bytesLeft);
-    } catch (ChunkedStorage::exAddressOutOfRange const&) {
+    if (chunkNumber >= chunks.chunkCount())
         return false;
-    }
-    if (bytesLeft == 0)
+    InflatedCache::Data chunk;
+    size_t chunkSize = 0;
+    char const* const start = chunks.getBlock(chunkNumber << 16, chunk, chunkSize);
+    if (offset >= chunkSize)
         return false;
     // The paths lie one after another, each ended by a zero byte: an address
     // the index holds is a chunk's start or follows such a byte. Any other
-    // would name the tail of a path.
-    if ((address & 0xFFFF) != 0 && block[-1] != '\0')
+    // would name the tail of a path. The last path ends with the chunk at the
+    // latest.
+    if (offset != 0 && start[offset - 1] != '\0')
         return false;
-    chunk.back() = '\0';
-    relative = block;
+    char const* const block = start + offset;
+    relative.assign(block, strnlen(block, chunkSize - offset - 1));
     return true;
 }
 
@@ -254,17 +259,19 @@ sptr<Dictionary::DataRequest> SoundDirDictionary::getResource(std::string const&
     if (!parseAddress(resourceName, address) || !storedPath(address, relative))
         return noData();
 
-    // Only a regular file inside the folder is served: a damaged index may
-    // hold any path, an absolute one or one that climbs out.
-    QDir const folder(QDir::fromNativeSeparators(QString::fromLocal8Bit(getDictionaryFiles()[0])));
-    QFileInfo const file(folder.filePath(QString::fromUtf8(relative)));
-    QString const canonical = file.canonicalFilePath();
-    if (!file.isFile() || !liesInside(canonical, folder.canonicalPath()))
+    // Only a stored path below the folder is served, through the links the
+    // walk followed, and only a regular file no larger than any resource.
+    QString const file =
+        fileBelow(QDir::fromNativeSeparators(QString::fromLocal8Bit(getDictionaryFiles()[0])),
+                  QString::fromUtf8(relative));
+    if (file.isEmpty())
         return noData();
+    std::string const path = QDir::toNativeSeparators(file).toLocal8Bit().toStdString();
 
     try {
-        std::string const path = QDir::toNativeSeparators(canonical).toLocal8Bit().toStdString();
         uint64_t const size = File::regularFileSize(path);
+        if (size > Dictionary::maxResourceSize)
+            return noData();
         File::Class sound(path, "rb");
         auto request = std::make_shared<Dictionary::DataRequestInstant>(true);
         request->getData().resize(size_t(size));
@@ -283,11 +290,13 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& s
     std::vector<sptr<Dictionary::Class>> dictionaries;
     for (Config::SoundDir const& soundDir : soundDirs) {
         QDir const folder(soundDir.path);
-        if (!folder.exists())
+        // Indexed and served from its canonical path alone, whatever form
+        // the configuration gives (relative, through links).
+        QString const canonicalPath = folder.canonicalPath();
+        if (!folder.exists() || canonicalPath.isEmpty())
             continue;
-
         std::string const canonical =
-            QDir::toNativeSeparators(folder.canonicalPath()).toLocal8Bit().toStdString();
+            QDir::toNativeSeparators(canonicalPath).toLocal8Bit().toStdString();
         std::vector<std::string> const dictionaryFiles{canonical};
         std::string const id = Dictionary::makeDictionaryId({canonical, "SoundDir"});
         std::string const indexFile = indicesDir + id;
@@ -295,7 +304,7 @@ std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& s
         if (!IndexHeader::isCurrent(dictionaryFiles, indexFile, headerSize,
                                     IndexHeader::signatureWord(indexSignature),
                                     currentFormatVersion))
-            buildIndexFile(soundDir, indexFile, initializing);
+            buildIndexFile(soundDir, canonicalPath, indexFile, initializing);
 
         dictionaries.push_back(std::make_shared<SoundDirDictionary>(
             id, soundDir.name.toUtf8().toStdString(), indexFile, dictionaryFiles));

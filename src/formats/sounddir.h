@@ -16,9 +16,10 @@
 //
 // The index is stale when the folder itself changes (a file added or removed
 // directly in it); changes inside subfolders alone are seen once the folder
-// changes or the index is removed. Symbolic links are followed as long as
-// they lead to files and folders inside the folder; each folder is walked
-// once, however many links lead to it.
+// changes or the index is removed. Symbolic links are followed wherever
+// they lead; each folder is walked once, however many links lead to it. The
+// folder is indexed and served through its canonical path, however the
+// configuration names it.
 
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ namespace SoundDir {
 // ends the caller's load.
 //
 // The dictionaries' getResource(name) gives no data unless the name is the
-// number of a stored path and the file is still there, inside the folder; it
-// throws ChunkedStorage::exFailedToDecompressChunk for a damaged index.
+// number of a stored path and the file is still a regular file there, no
+// larger than Dictionary::maxResourceSize; a number the index does not hold
+// is no data too. It throws ChunkedStorage::exFailedToDecompressChunk for a
+// damaged index.
 // getArticle never throws: a failure becomes the request's error text.
 std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::SoundDirs const& soundDirs,
                                                       std::string const& indicesDir,

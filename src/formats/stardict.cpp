@@ -133,7 +133,8 @@ uint32_t readNumber(char const* value, char const* line) {
 
 // The whole decompressed content of a list followed by one zero byte.
 std::vector<char> readList(std::string const& fileName) {
-    if (File::regularFileSize(fileName) > maxListSize)
+    uint64_t const fileSize = File::regularFileSize(fileName);
+    if (fileSize > maxListSize)
         throw exListTooLarge(fileName);
     gzFile const stream = gzopen(fileName.c_str(), "rb");
     if (!stream)
@@ -145,6 +146,10 @@ std::vector<char> readList(std::string const& fileName) {
 
     constexpr unsigned step = 65536;
     std::vector<char> content;
+    // A plain list holds as many bytes as its file, a compressed one more:
+    // room for the file's bytes (and the last step, and the zero) spares a
+    // plain list every copy on the way.
+    content.reserve(static_cast<size_t>(fileSize) + step + 1);
     for (;;) {
         if (content.size() + step > maxListSize)
             throw exListTooLarge(fileName);
@@ -220,7 +225,8 @@ void buildIndexFile(std::string const& ifoFileName, std::string const& idxFileNa
     idx.write(ifo.bookname.data(), ifo.bookname.size());
     idx.write(ifo.sametypesequence.data(), ifo.sametypesequence.size());
 
-    ChunkedStorage::Writer chunks(idx);
+    // Nothing else is written to the file until the store is finished.
+    ChunkedStorage::Writer chunks(idx, ChunkedStorage::Writer::Compression::Background);
     BtreeIndexing::IndexedWords indexedWords;
 
     if (readSynonyms) {
@@ -228,7 +234,7 @@ void buildIndexFile(std::string const& ifoFileName, std::string const& idxFileNa
         handleIdxSynFile(idxFileName, indexedWords, chunks, &articleOffsets, false, ifo.wordcount);
         handleIdxSynFile(synFileName, indexedWords, chunks, &articleOffsets, true);
     } else
-        handleIdxSynFile(idxFileName, indexedWords, chunks, nullptr, false);
+        handleIdxSynFile(idxFileName, indexedWords, chunks, nullptr, false, ifo.wordcount);
 
     IndexHeader header;
     header.chunksOffset = chunks.finish();
@@ -323,13 +329,17 @@ Ifo::Ifo(File::Class& ifoFile) {
 void handleIdxSynFile(std::string const& fileName, BtreeIndexing::IndexedWords& indexedWords,
                       ChunkedStorage::Writer& chunks, std::vector<uint32_t>* articleOffsets,
                       bool isSynFile, uint32_t expectedRecords) {
-    std::vector<char> const content = readList(fileName);
+    std::vector<char> content = readList(fileName);
     char const* ptr = content.data();
     char const* const end = content.data() + content.size() - 1; // the appended zero
 
-    if (articleOffsets && !isSynFile)
-        articleOffsets->reserve(
-            std::min<size_t>(expectedRecords, content.size() / minIdxRecordSize));
+    if (!isSynFile) {
+        size_t const records = std::min<size_t>(expectedRecords, content.size() / minIdxRecordSize);
+        if (articleOffsets)
+            articleOffsets->reserve(records);
+        // Every record but its offset and size is a headword.
+        indexedWords.reserve(records, content.size() - 1 - 8 * records);
+    }
 
     size_t const tailSize = isSynFile ? 4 : 8;
     std::vector<wchar_t> decoded;
@@ -370,6 +380,8 @@ void handleIdxSynFile(std::string const& fileName, BtreeIndexing::IndexedWords& 
         indexedWords.addWord(std::wstring(decoded.data(), static_cast<size_t>(length)), address);
     }
 
+    // Counting the keys sorts the headwords: the list's memory is theirs now.
+    std::vector<char>().swap(content);
     if (undecodable)
         printf("Warning: %u headwords of %s are not valid UTF-8 and were left out of the index\n",
                undecodable, fileName.c_str());
@@ -554,9 +566,13 @@ StardictDictionary::StardictDictionary(std::string const& id, std::string const&
 
     openIndex(BtreeIndexing::IndexInfo(idxHeader.btreeMaxElements, idxHeader.btreeRootOffset), idx,
               idxMutex);
+    readAheadOnMisses();
 }
 
-StardictDictionary::~StardictDictionary() = default;
+StardictDictionary::~StardictDictionary() {
+    // The tree's reading ahead uses the index file.
+    stopReadingAhead();
+}
 
 QIcon StardictDictionary::getIcon() {
     return QIcon(":/icons/icon32_stardict.png");
@@ -597,7 +613,7 @@ void StardictDictionary::loadArticle(uint32_t address, std::string& headword,
                                      std::string& articleText) {
     uint32_t articleOffset, articleSize;
     {
-        Mutex::Lock lock(idxMutex);
+        // The store reads with positional reads and needs no lock.
         InflatedCache::Data chunk;
         size_t bytesLeft = 0;
         char const* const block = chunks.getBlock(address, chunk, bytesLeft);

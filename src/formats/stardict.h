@@ -80,9 +80,10 @@ struct Ifo {
 
 // Reads a headword list (isSynFile false) or a synonym list (true) into the
 // index being built. For a headword list `articleOffsets` may be null; when
-// given it receives the block address of every record in record order, its
-// room reserved for `expectedRecords` (the declared count, as far as the list
-// can hold that many). A synonym list needs the addresses of the headword list
+// given it receives the block address of every record in record order. Room
+// for `expectedRecords` records (the declared count, as far as the list can
+// hold that many) is made beforehand in both. A synonym list needs the
+// addresses of the headword list
 // read before. A headword that is not valid UTF-8 is left out of the index,
 // and one warning line counts such headwords. Throws exCantReadFile,
 // exSuddenEndOfFile, exIncorrectOffset, exListTooLarge, File::exNotRegularFile
@@ -156,6 +157,7 @@ private:
     IndexHeader idxHeader;
     std::string bookName;
     std::string sameTypeSequence;
+    // Reads idx until it is destroyed: after it.
     ChunkedStorage::Reader chunks;
     Mutex dzMutex;
     std::unique_ptr<dict_data, DictDataCloser> dz;

@@ -24,8 +24,13 @@ bool isModifierLike(int key) {
 
 } // namespace
 
+// Only the keys pressed here write the field: it takes no pasted, dropped or
+// composed text and offers no editing menu, so it always shows the value.
 HotKeyEdit::HotKeyEdit(QWidget* parent)
-    : QLineEdit(parent) {}
+    : QLineEdit(parent) {
+    setReadOnly(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
 
 HotKeyEdit::~HotKeyEdit() = default;
 
@@ -79,12 +84,16 @@ void HotKeyEdit::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void HotKeyEdit::renderCurrentValue() {
+    setText(textOf(getHotKey()));
+}
+
+QString HotKeyEdit::textOf(Config::HotKey const& hotKey) {
     QString text;
-    if (key1 != 0) {
-        text = QKeySequence(QKeyCombination(modifiers, Qt::Key(key1)))
+    if (hotKey.key1 != 0) {
+        text = QKeySequence(QKeyCombination(hotKey.modifiers, Qt::Key(hotKey.key1)))
                    .toString(QKeySequence::PortableText);
-        if (key2 != 0)
-            text += '+' + QKeySequence(key2).toString(QKeySequence::PortableText);
+        if (hotKey.key2 != 0)
+            text += '+' + QKeySequence(hotKey.key2).toString(QKeySequence::PortableText);
     }
-    setText(text);
+    return text;
 }

@@ -3,7 +3,9 @@
 // with modifiers and, while those modifiers are still held, optionally a
 // second key. It shows the value in the toolkit's portable key-sequence
 // text with the second key after a "+" ("Ctrl+C+C"). Backspace or Delete
-// without modifiers clears it; a plain character key changes nothing.
+// without modifiers clears it; a plain character key changes nothing. The
+// field shows nothing but the value: it takes no pasted, dropped or typed
+// text and has no context menu.
 
 #include "config/config.h"
 
@@ -19,6 +21,9 @@ public:
     Config::HotKey getHotKey() const;
     // Takes the value and shows it; a second key awaited stays awaited.
     void setHotKey(Config::HotKey const&);
+
+    // The text the field shows for the value: empty for no key.
+    static QString textOf(Config::HotKey const&);
 
 protected:
     void keyPressEvent(QKeyEvent*) override;

@@ -9,7 +9,11 @@
 
 // Xlib's macros (None, Bool, KeyPress ...) would clash with Qt's names: its
 // headers come last.
+#include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
@@ -29,6 +33,201 @@ constexpr unsigned int lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2M
 
 quint8 keyCodeOf(Display* display, KeySym symbol) {
     return XKeysymToKeycode(display, symbol);
+}
+
+struct KeySymbol {
+    int key;
+    KeySym symbol;
+};
+
+// The toolkit's keys whose X key symbols are not named as the toolkit names
+// them. The other printable keys are their own character, and the rest
+// (F1 to F35, Home, Print, Undo, Katakana ...) carry the X name as their
+// portable text.
+constexpr KeySymbol namedKeys[] = {
+    {Qt::Key_Escape, XK_Escape},
+    {Qt::Key_Tab, XK_Tab},
+    {Qt::Key_Backtab, XK_ISO_Left_Tab}, // Shift+Tab
+    {Qt::Key_Backspace, XK_BackSpace},
+    {Qt::Key_Return, XK_Return},
+    {Qt::Key_Enter, XK_KP_Enter},
+    {Qt::Key_Insert, XK_Insert},
+    {Qt::Key_Delete, XK_Delete},
+    {Qt::Key_Pause, XK_Pause},
+    {Qt::Key_Print, XK_Print},
+    {Qt::Key_SysReq, XK_Sys_Req},
+    {Qt::Key_Clear, XK_Clear},
+    {Qt::Key_PageUp, XK_Prior},
+    {Qt::Key_PageDown, XK_Next},
+    {Qt::Key_CapsLock, XK_Caps_Lock},
+    {Qt::Key_NumLock, XK_Num_Lock},
+    {Qt::Key_ScrollLock, XK_Scroll_Lock},
+    {Qt::Key_Menu, XK_Menu},
+    {Qt::Key_Mode_switch, XK_Mode_switch},
+    {Qt::Key_Hiragana_Katakana, XK_Hiragana_Katakana},
+    {Qt::Key_Hangul_Hanja, XK_Hangul_Hanja},
+    // The keys of browsers, players and laptops.
+    {Qt::Key_Back, XF86XK_Back},
+    {Qt::Key_Forward, XF86XK_Forward},
+    {Qt::Key_Stop, XF86XK_Stop},
+    {Qt::Key_Refresh, XF86XK_Refresh},
+    {Qt::Key_Reload, XF86XK_Reload},
+    {Qt::Key_HomePage, XF86XK_HomePage},
+    {Qt::Key_Favorites, XF86XK_Favorites},
+    {Qt::Key_Search, XF86XK_Search},
+    {Qt::Key_OpenUrl, XF86XK_OpenURL},
+    {Qt::Key_WWW, XF86XK_WWW},
+    {Qt::Key_Explorer, XF86XK_Explorer},
+    {Qt::Key_VolumeDown, XF86XK_AudioLowerVolume},
+    {Qt::Key_VolumeMute, XF86XK_AudioMute},
+    {Qt::Key_VolumeUp, XF86XK_AudioRaiseVolume},
+    {Qt::Key_MicMute, XF86XK_AudioMicMute},
+    {Qt::Key_MediaPlay, XF86XK_AudioPlay},
+    {Qt::Key_MediaStop, XF86XK_AudioStop},
+    {Qt::Key_MediaPrevious, XF86XK_AudioPrev},
+    {Qt::Key_MediaNext, XF86XK_AudioNext},
+    {Qt::Key_MediaRecord, XF86XK_AudioRecord},
+    {Qt::Key_MediaPause, XF86XK_AudioPause},
+    {Qt::Key_AudioRewind, XF86XK_AudioRewind},
+    {Qt::Key_AudioForward, XF86XK_AudioForward},
+    {Qt::Key_LaunchMail, XF86XK_Mail},
+    {Qt::Key_LaunchMedia, XF86XK_AudioMedia},
+    {Qt::Key_Launch0, XF86XK_Launch0},
+    {Qt::Key_Launch1, XF86XK_Launch1},
+    {Qt::Key_Launch2, XF86XK_Launch2},
+    {Qt::Key_Launch3, XF86XK_Launch3},
+    {Qt::Key_Launch4, XF86XK_Launch4},
+    {Qt::Key_Launch5, XF86XK_Launch5},
+    {Qt::Key_Launch6, XF86XK_Launch6},
+    {Qt::Key_Launch7, XF86XK_Launch7},
+    {Qt::Key_Launch8, XF86XK_Launch8},
+    {Qt::Key_Launch9, XF86XK_Launch9},
+    {Qt::Key_LaunchA, XF86XK_LaunchA},
+    {Qt::Key_LaunchB, XF86XK_LaunchB},
+    {Qt::Key_LaunchC, XF86XK_LaunchC},
+    {Qt::Key_LaunchD, XF86XK_LaunchD},
+    {Qt::Key_LaunchE, XF86XK_LaunchE},
+    {Qt::Key_LaunchF, XF86XK_LaunchF},
+    {Qt::Key_Calculator, XF86XK_Calculator},
+    {Qt::Key_Standby, XF86XK_Standby},
+    {Qt::Key_Sleep, XF86XK_Sleep},
+    {Qt::Key_Suspend, XF86XK_Suspend},
+    {Qt::Key_WakeUp, XF86XK_WakeUp},
+    {Qt::Key_PowerOff, XF86XK_PowerOff},
+    {Qt::Key_ScreenSaver, XF86XK_ScreenSaver},
+    {Qt::Key_Eject, XF86XK_Eject},
+    {Qt::Key_MonBrightnessUp, XF86XK_MonBrightnessUp},
+    {Qt::Key_MonBrightnessDown, XF86XK_MonBrightnessDown},
+    {Qt::Key_KeyboardLightOnOff, XF86XK_KbdLightOnOff},
+    {Qt::Key_KeyboardBrightnessUp, XF86XK_KbdBrightnessUp},
+    {Qt::Key_KeyboardBrightnessDown, XF86XK_KbdBrightnessDown},
+    {Qt::Key_TouchpadToggle, XF86XK_TouchpadToggle},
+    {Qt::Key_TouchpadOn, XF86XK_TouchpadOn},
+    {Qt::Key_TouchpadOff, XF86XK_TouchpadOff},
+    {Qt::Key_Display, XF86XK_Display},
+    {Qt::Key_Battery, XF86XK_Battery},
+    {Qt::Key_Bluetooth, XF86XK_Bluetooth},
+    {Qt::Key_WLAN, XF86XK_WLAN},
+    {Qt::Key_UWB, XF86XK_UWB},
+    {Qt::Key_WebCam, XF86XK_WebCam},
+    {Qt::Key_MenuKB, XF86XK_MenuKB},
+    {Qt::Key_Copy, XF86XK_Copy},
+    {Qt::Key_Cut, XF86XK_Cut},
+    {Qt::Key_Paste, XF86XK_Paste},
+    {Qt::Key_New, XF86XK_New},
+    {Qt::Key_Open, XF86XK_Open},
+    {Qt::Key_Close, XF86XK_Close},
+    {Qt::Key_Save, XF86XK_Save},
+    {Qt::Key_Send, XF86XK_Send},
+    {Qt::Key_Reply, XF86XK_Reply},
+    {Qt::Key_MailForward, XF86XK_MailForward},
+    {Qt::Key_Documents, XF86XK_Documents},
+    {Qt::Key_Messenger, XF86XK_Messenger},
+    {Qt::Key_Phone, XF86XK_Phone},
+    {Qt::Key_Tools, XF86XK_Tools},
+    {Qt::Key_TaskPane, XF86XK_TaskPane},
+    {Qt::Key_RotateWindows, XF86XK_RotateWindows},
+    {Qt::Key_Xfer, XF86XK_Xfer},
+    {Qt::Key_DOS, XF86XK_DOS},
+    {Qt::Key_Go, XF86XK_Go},
+    {Qt::Key_Finance, XF86XK_Finance},
+    {Qt::Key_Game, XF86XK_Game},
+    {Qt::Key_Shop, XF86XK_Shop},
+};
+
+// The same keys on the keypad, which the toolkit tells by its keypad
+// modifier. Keypad Insert is left out: the monitor reports it as Insert.
+constexpr KeySymbol keypadKeys[] = {
+    {Qt::Key_0, XK_KP_0},
+    {Qt::Key_1, XK_KP_1},
+    {Qt::Key_2, XK_KP_2},
+    {Qt::Key_3, XK_KP_3},
+    {Qt::Key_4, XK_KP_4},
+    {Qt::Key_5, XK_KP_5},
+    {Qt::Key_6, XK_KP_6},
+    {Qt::Key_7, XK_KP_7},
+    {Qt::Key_8, XK_KP_8},
+    {Qt::Key_9, XK_KP_9},
+    {Qt::Key_Plus, XK_KP_Add},
+    {Qt::Key_Minus, XK_KP_Subtract},
+    {Qt::Key_Asterisk, XK_KP_Multiply},
+    {Qt::Key_Slash, XK_KP_Divide},
+    {Qt::Key_Period, XK_KP_Decimal},
+    {Qt::Key_Comma, XK_KP_Separator},
+    {Qt::Key_Equal, XK_KP_Equal},
+    {Qt::Key_Space, XK_KP_Space},
+    {Qt::Key_Tab, XK_KP_Tab},
+    {Qt::Key_Enter, XK_KP_Enter},
+    {Qt::Key_Home, XK_KP_Home},
+    {Qt::Key_End, XK_KP_End},
+    {Qt::Key_Left, XK_KP_Left},
+    {Qt::Key_Up, XK_KP_Up},
+    {Qt::Key_Right, XK_KP_Right},
+    {Qt::Key_Down, XK_KP_Down},
+    {Qt::Key_PageUp, XK_KP_Prior},
+    {Qt::Key_PageDown, XK_KP_Next},
+    {Qt::Key_Clear, XK_KP_Begin}, // the middle key without Num Lock
+    {Qt::Key_Delete, XK_KP_Delete},
+};
+
+template <size_t size>
+KeySym symbolIn(KeySymbol const (&table)[size], int key) {
+    for (KeySymbol const& entry : table)
+        if (entry.key == key)
+            return entry.symbol;
+    return NoSymbol;
+}
+
+// The X key symbol that gives the toolkit's key.
+KeySym keySymbolOf(int key, bool onKeypad) {
+    if (onKeypad)
+        if (KeySym const symbol = symbolIn(keypadKeys, key); symbol != NoSymbol)
+            return symbol;
+    if (KeySym const symbol = symbolIn(namedKeys, key); symbol != NoSymbol)
+        return symbol;
+    // Printable keys are their character: Latin-1 symbols are its code,
+    // the others the code with the Unicode bit. Letters come in capitals.
+    if (key > 0 && key < 0x100)
+        return KeySym(key);
+    if (key >= 0x100 && key < Qt::Key_Escape)
+        return KeySym(0x01000000 | key);
+    QByteArray const name = QKeySequence(key).toString(QKeySequence::PortableText).toLatin1();
+    return XStringToKeysym(name.constData());
+}
+
+// Set while a grab is made: the server's refusal of it, sent when another
+// client holds the same grab, is noted here instead of reaching the
+// toolkit's handler, which would only print it.
+Display* grabbingDisplay = nullptr;
+bool grabRefused = false;
+XErrorHandler toolkitErrorHandler = nullptr;
+
+int noteRefusedGrab(Display* display, XErrorEvent* error) {
+    if (display == grabbingDisplay && error->request_code == X_GrabKey) {
+        grabRefused = true;
+        return 0;
+    }
+    return toolkitErrorHandler ? toolkitErrorHandler(display, error) : 0;
 }
 
 } // namespace
@@ -163,9 +362,13 @@ bool HotkeyWrapper::setGlobalKey(int key, int key2, Qt::KeyboardModifiers modifi
 
     // A key without an X key code is refused whole: grabbing key code 0
     // would grab every key, and a lost second stroke would turn a two-stroke
-    // hotkey into a one-stroke one.
-    quint32 const keyCode = nativeKey(key);
-    quint32 const secondKeyCode = key2 ? nativeKey(key2) : 0;
+    // hotkey into a one-stroke one. The editor keeps the keypad flag with
+    // the first key only: a second key that is also on the keypad is taken
+    // from there when the first was.
+    bool const shifted = modifier & Qt::ShiftModifier;
+    bool const onKeypad = modifier & Qt::KeypadModifier;
+    quint32 const keyCode = nativeKey(key, shifted, onKeypad);
+    quint32 const secondKeyCode = key2 ? nativeKey(key2, shifted, onKeypad) : 0;
     if (keyCode == 0 || (key2 != 0 && secondKeyCode == 0))
         return false;
 
@@ -180,19 +383,50 @@ bool HotkeyWrapper::setGlobalKey(int key, int key2, Qt::KeyboardModifiers modifi
         mask |= metaMask;
 
     hotkeys.append(HotkeyStruct(keyCode, secondKeyCode, mask, handle, 0));
-    if (!isCopyToClipboardKey(keyCode, mask))
-        grabKey(keyCode, mask);
-    return true;
+    if (isCopyToClipboardKey(keyCode, mask))
+        return true;
+    grabKey(keyCode, mask);
+    return refusedGrabs.count({keyCode, mask}) == 0;
 }
 
-quint32 HotkeyWrapper::nativeKey(int key) {
-    QString const name = key == Qt::Key_Insert
-                             ? QStringLiteral("Insert")
-                             : QKeySequence(key).toString(QKeySequence::PortableText);
-    KeySym const symbol = XStringToKeysym(name.toLatin1().constData());
+// The key that gives the symbol in the shift level in which the toolkit saw
+// it when the hotkey was typed: "less" is Shift with the comma key, although
+// another key has it unshifted, and the keypad's digits come with Num Lock
+// (the second level) or with Shift. A symbol found in neither of the first
+// two levels is looked for anywhere in the map.
+quint32 HotkeyWrapper::nativeKey(int key, bool shifted, bool onKeypad) {
+    KeySym const symbol = keySymbolOf(key, onKeypad);
     if (symbol == NoSymbol)
         return 0;
-    return XKeysymToKeycode(display, symbol);
+    KeySym lower = NoSymbol, upper = NoSymbol;
+    XConvertCase(symbol, &lower, &upper);
+
+    int first = 0, last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    auto const keyWithSymbolAt = [&](int level) -> quint32 {
+        for (int candidate = first; candidate <= last; ++candidate) {
+            KeySym const shown = XkbKeycodeToKeysym(display, KeyCode(candidate), 0, level);
+            if (shown != NoSymbol && (shown == lower || shown == upper))
+                return quint32(candidate);
+        }
+        return 0;
+    };
+    bool const secondLevelFirst = shifted || IsKeypadKey(symbol);
+    quint32 code = keyWithSymbolAt(secondLevelFirst ? 1 : 0);
+    if (code == 0)
+        code = keyWithSymbolAt(secondLevelFirst ? 0 : 1);
+    if (code == 0)
+        code = XKeysymToKeycode(display, symbol);
+
+    // The monitor reports keypad Insert (keypad 0 with Num Lock) as Insert.
+    if (code == keypadInsertKey)
+        code = insertKey;
+    // The monitor counts these keys as modifiers and never reports them.
+    quint8 const modifierKeys[] = {shiftLeft, shiftRight, controlLeft, controlRight,
+                                   altLeft,   altRight,   superLeft,   superRight};
+    if (std::find(std::begin(modifierKeys), std::end(modifierKeys), code) != std::end(modifierKeys))
+        return 0;
+    return code;
 }
 
 bool HotkeyWrapper::isCopyToClipboardKey(quint32 keyCode, quint32 mask) const {
@@ -207,11 +441,20 @@ bool HotkeyWrapper::isKeyGrabbed(quint32 keyCode, quint32 mask) const {
 HotkeyWrapper::Grabs::iterator HotkeyWrapper::grabKey(quint32 keyCode, quint32 mask) {
     auto const [position, added] = activeGrabs.insert({keyCode, mask});
     if (added) {
+        // The server answers a refused grab only with an error: waiting for
+        // its answers tells.
+        XSync(display, False);
+        grabbingDisplay = display;
+        grabRefused = false;
+        toolkitErrorHandler = XSetErrorHandler(noteRefusedGrab);
         for (unsigned int locks : lockVariants)
             XGrabKey(display, keyCode, mask | locks, rootWindow, True, GrabModeAsync,
                      GrabModeAsync);
-        // Xlib keeps requests in its own buffer, which the toolkit never sends.
-        XFlush(display);
+        XSync(display, False);
+        XSetErrorHandler(toolkitErrorHandler);
+        grabbingDisplay = nullptr;
+        if (grabRefused)
+            refusedGrabs.insert(*position);
     }
     return position;
 }
@@ -220,6 +463,7 @@ void HotkeyWrapper::ungrabKey(Grabs::iterator position) {
     for (unsigned int locks : lockVariants)
         XUngrabKey(display, position->first, position->second | locks, rootWindow);
     XFlush(display);
+    refusedGrabs.erase(*position);
     activeGrabs.erase(position);
 }
 

@@ -60,10 +60,14 @@ public:
     explicit HotkeyWrapper(QObject* parent);
     ~HotkeyWrapper() override;
 
-    // Registers a hotkey given in the toolkit's key codes (key2 0 for one
-    // stroke) and grabs its first stroke unless it is a copy key. Returns
-    // false, registering nothing, when key is 0 or when a key given has no
-    // X key code on this display.
+    // Registers a hotkey given in the toolkit's key codes and modifiers, as
+    // the hotkey editor gives them (key2 0 for one stroke), and grabs its
+    // first stroke unless it is a copy key. Returns false when the hotkey
+    // cannot work as the user asked, which the caller should tell: when key
+    // is 0 or a key given has no X key code on this keyboard (or is one of
+    // the modifier keys), nothing is registered; when another client holds
+    // the grab of its first stroke, it is registered and fires, but the key
+    // also reaches that client.
     bool setGlobalKey(int key, int key2, Qt::KeyboardModifiers modifier, int handle);
 
 signals:
@@ -84,7 +88,7 @@ private:
     void run() override;
     void handleRecordEvent(int eventType, quint32 keyCode);
     void announceRecording();
-    quint32 nativeKey(int key);
+    quint32 nativeKey(int key, bool shifted, bool onKeypad);
     bool isCopyToClipboardKey(quint32 keyCode, quint32 mask) const;
     bool isKeyGrabbed(quint32 keyCode, quint32 mask) const;
     Grabs::iterator grabKey(quint32 keyCode, quint32 mask);
@@ -121,6 +125,7 @@ private:
     QSemaphore recordingStarted;
 
     Grabs activeGrabs;
+    Grabs refusedGrabs; // those of activeGrabs another client holds
     std::optional<Grabs::iterator> temporaryGrab;
 };
 

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <malloc.h>
+
 #include "engine/resources.h"
 #include "popup/mouseover.h"
 #include "text/folding.h"
@@ -47,6 +49,69 @@ qsizetype characterCount(QString const& text) {
 
 QString trimmedCandidate(QString const& text) {
     return lx::toQString(Folding::trimWhitespaceOrPunct(lx::toWString(text)));
+}
+
+// The code point at `at` and the UTF-16 units it takes; a lone surrogate
+// stands for itself.
+char32_t codePointAt(QString const& text, qsizetype at, qsizetype& units) {
+    QChar const first = text[at];
+    if (first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(first, text[at + 1]);
+    }
+    units = 1;
+    return first.unicode();
+}
+
+// The characters of the page address that the code point takes: letters,
+// digits and "-._~" stand for themselves, every other byte of its UTF-8
+// form is written as "%XX". A lone surrogate is written as U+FFFD.
+qsizetype encodedLength(char32_t c) {
+    if (c < 0x80) {
+        bool const unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        return unreserved ? 1 : 3;
+    }
+    return 3 * (c < 0x800 ? 2 : c < 0x10000 ? 3 : 4);
+}
+
+// The longest start of the word that the page address can carry, cut
+// between characters.
+QString addressable(QString const& word) {
+    qsizetype taken = 0;
+    qsizetype end = 0;
+    while (end < word.size()) {
+        qsizetype units = 0;
+        taken += encodedLength(codePointAt(word, end, units));
+        if (taken > ScanPopup::longestEncodedWord)
+            return word.left(end);
+        end += units;
+    }
+    return word;
+}
+
+// The word that a selection or the clipboard gives: without white space and
+// punctuation at either end, and no longer than the page address can carry,
+// so that the page shown is always the page of the word in the label. Of a
+// long text only the start that can be looked up is trimmed, which copies
+// it twice, and the blanks and punctuation before it are passed first.
+QString candidateOf(QString const& text) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype units = 0;
+        char32_t const c = codePointAt(text, start, units);
+        if (c == 0 || !(Folding::isWhitespace(wchar_t(c)) || Folding::isPunct(wchar_t(c))))
+            break;
+        start += units;
+    }
+    // Each character takes at least one character of the address.
+    qsizetype length = std::min(text.size() - start, ScanPopup::longestEncodedWord);
+    if (length > 0 && start + length < text.size() && text[start + length - 1].isHighSurrogate())
+        --length;
+    QString const trimmed = trimmedCandidate(text.mid(start, length));
+    QString const cut = addressable(trimmed);
+    return cut.size() == trimmed.size() ? cut : trimmedCandidate(cut);
 }
 
 // The top-left corner of a window of `size` shown for the pointer at
@@ -155,7 +220,7 @@ void ScanPopup::clipboardChanged(QClipboard::Mode mode) {
 void ScanPopup::translateWordFromClipboard() {
     std::puts("translating from clipboard");
     QString subtype = QStringLiteral("plain");
-    pendingWord = trimmedCandidate(QApplication::clipboard()->text(subtype, QClipboard::Clipboard));
+    pendingWord = candidateOf(QApplication::clipboard()->text(subtype, QClipboard::Clipboard));
     if (pendingWord.isEmpty())
         return;
     stopLateKeys();
@@ -169,7 +234,7 @@ void ScanPopup::mouseHovered(QString const& word) {
 
 void ScanPopup::handleInputWord(QString const& text) {
     Config::Preferences const& preferences = cfg.preferences;
-    pendingWord = trimmedCandidate(text);
+    pendingWord = candidateOf(text);
     if (pendingWord.isEmpty()) {
         if (preferences.scanPopupAltMode)
             stopLateKeys();
@@ -209,8 +274,10 @@ void ScanPopup::stopLateKeys() {
 
 // Showing a word
 
+// The title, which a pinned popup shows in its frame, follows the label.
 void ScanPopup::engagePopup() {
     ui->word->setText(elideInputWord());
+    setWindowTitle(elideInputWord());
     if (!isVisible()) {
         placeNearPointer();
         show();
@@ -305,7 +372,6 @@ void ScanPopup::currentGroupChanged(int) {
 void ScanPopup::pinButtonClicked(bool checked) {
     if (checked) {
         setWindowFlags(Qt::Dialog);
-        setWindowTitle(elideInputWord());
         hideDelayTimer.stop();
     } else {
         setWindowFlags(Qt::Popup);
@@ -373,10 +439,24 @@ void ScanPopup::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
 }
 
+// A long selection leaves much freed memory behind: its copies on the way
+// from the other program, the trimming's, the page's. Given back to the
+// system when the popup goes, the program's memory returns to its level.
+void ScanPopup::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    malloc_trim(0);
+}
+
 // There is no choice to offer with one group; the owner rebuilds the popup
 // when the groups change.
+//
+// The popup takes the keyboard focus: a popup without a focus widget leaves
+// it where it was, and over the owner's active window the owner's own Esc
+// then matches as well as the popup's, so that neither would fire.
 void ScanPopup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (runtimeGroups.size() <= 1)
         ui->groupList->hide();
+    if (!focusWidget())
+        setFocus(Qt::PopupFocusReason);
 }

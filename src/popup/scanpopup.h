@@ -3,19 +3,20 @@
 // or copies in another application.
 //
 // While scanning is on, every change of the clipboard or of the primary
-// selection is a candidate: trimmed of white space and punctuation, it passes
-// the optional modifier gate (the configured keys must be held; with late
-// keys on, they may also be pressed within a few seconds afterwards) and is
-// shown in the popup's own article view, placed near the pointer, while the
+// selection is a candidate: trimmed of white space and punctuation (and a
+// very long one cut to what a page's address carries), it passes the
+// optional modifier gate (the configured keys must be held; with late keys
+// on, they may also be pressed within a few seconds afterwards) and is shown
+// in the popup's own article view, placed near the pointer, while the
 // popup's own word finder lists the matching headwords. The clipboard hotkey
 // calls translateWordFromClipboard(), which shows the clipboard's word
 // without the gate, scanning on or off.
 //
 // The popup hides 400 ms after the pointer leaves it, on Esc (which first
 // closes the find bar) and when the user clicks outside it; pinned, it is an
-// ordinary window that stays. It remembers its group and size in the
-// configuration record, which its owner saves; it never prints or stores the
-// text it sees.
+// ordinary window that stays, titled with the word it shows. It remembers
+// its group and size in the configuration record, which its owner saves; it
+// never prints or stores the text it sees.
 //
 // GUI thread only. The configuration, the network manager, the dictionaries
 // and the groups belong to the owner and outlive the popup; the owner
@@ -49,6 +50,14 @@ class ScanPopup : public QDialog, public KeyboardState {
     Q_OBJECT
 
 public:
+    // The most characters that the word looked up takes in its page's
+    // address, percent-encoded as UTF-8; a longer selection is cut between
+    // characters to the longest start that fits, which the label and the
+    // page then show. The web engine refuses addresses above 2 MiB, and
+    // keeps tens of megabytes in use for each page of an address near that
+    // size.
+    static constexpr qsizetype longestEncodedWord = 64 * 1024;
+
     // Builds the popup hidden, with scanning off. The owner passes no
     // parent: the popup shows while the owner's window is hidden.
     ScanPopup(QWidget* parent, Config::Class& cfg,
@@ -80,6 +89,7 @@ protected:
     void leaveEvent(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private slots:
     void clipboardChanged(QClipboard::Mode);

@@ -1,5 +1,6 @@
 #include "sources/hunspell.h"
 
+#include <QChar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "dictionary/file.h"
 #include "dictionary/mutex.h"
 #include "text/folding.h"
 #include "text/htmlescape.h"
@@ -71,6 +74,21 @@ bool containsWhitespace(std::wstring const& word) {
     return std::any_of(word.begin(), word.end(), Folding::isWhitespace);
 }
 
+// What may surround a word as asked: white space, punctuation and opening
+// brackets, which the shared punctuation class leaves out.
+bool surroundsWord(wchar_t ch) {
+    return Folding::isWhitespace(ch) || Folding::isPunct(ch) ||
+           QChar::category(char32_t(ch)) == QChar::Punctuation_Open;
+}
+
+// The word without what surrounds it: "(house)," is asked as "house".
+std::wstring trimmedWord(std::wstring const& word) {
+    auto const front = std::find_if_not(word.begin(), word.end(), surroundsWord);
+    auto const back =
+        std::find_if_not(word.rbegin(), std::make_reverse_iterator(front), surroundsWord);
+    return std::wstring(front, back.base());
+}
+
 class HunspellDictionary : public Dictionary::Class {
 public:
     // `files` are the affix file and the word list, in the file-system
@@ -104,14 +122,14 @@ public:
     sptr<Dictionary::DataRequest> getArticle(std::wstring const& word,
                                              std::vector<std::wstring> const& alts) override;
 
-    // The Hunspell object, made from the two files on the first call. Call
-    // with `hunspellMutex` held.
-    Hunspell& engine() {
-        if (!hunspell)
-            hunspell = std::make_unique<Hunspell>(getDictionaryFiles().at(0).c_str(),
-                                                  getDictionaryFiles().at(1).c_str());
-        return *hunspell;
-    }
+    // The Hunspell object, made from the two files on the first call. When
+    // making it fails, that failure is kept and every later call throws
+    // exCantLoad with its text. Call with `hunspellMutex` held.
+    Hunspell& engine();
+
+    // Makes the Hunspell object, unless that has been done or tried; never
+    // throws. Call with `hunspellMutex` held.
+    void load();
 
     std::string const name;
     // Held for every call into the Hunspell object, which is not
@@ -124,6 +142,8 @@ private:
     }
 
     std::unique_ptr<Hunspell> hunspell;
+    // Why the Hunspell object could not be made; empty while it could.
+    std::string loadError;
     // Set on the GUI thread when the loading job is handed to the pool; the
     // job releases the semaphore when it has ended, and the destructor waits
     // for that.
@@ -145,13 +165,40 @@ public:
     void run() override {
         LX_TSAN_ACQUIRE(this);
         Mutex::Lock lock(dictionary.hunspellMutex);
-        dictionary.engine();
+        dictionary.load();
     }
 
 private:
     HunspellDictionary& dictionary;
     QSemaphore& ended;
 };
+
+void HunspellDictionary::load() {
+    if (hunspell || !loadError.empty())
+        return;
+    try {
+        // The library would block for ever on a FIFO put in a file's place
+        // after the folder was listed, holding the lock every lookup waits
+        // for.
+        for (std::string const& file : getDictionaryFiles())
+            File::regularFileSize(file);
+        hunspell = std::make_unique<Hunspell>(getDictionaryFiles().at(0).c_str(),
+                                              getDictionaryFiles().at(1).c_str());
+    } catch (std::exception const& e) {
+        loadError = e.what();
+    } catch (...) {
+        loadError = "unknown error";
+    }
+    if (!hunspell && loadError.empty())
+        loadError = "unknown error";
+}
+
+Hunspell& HunspellDictionary::engine() {
+    load();
+    if (!hunspell)
+        throw exCantLoad(loadError);
+    return *hunspell;
+}
 
 void HunspellDictionary::deferredInit() {
     if (loadJobStarted)
@@ -193,7 +240,7 @@ protected:
 
 private:
     void lookUp() {
-        std::wstring const trimmed = Folding::trimWhitespaceOrPunct(word);
+        std::wstring const trimmed = trimmedWord(word);
         if (containsWhitespace(trimmed))
             return;
         try {
@@ -341,10 +388,13 @@ std::vector<DataFiles> findDataFiles(QString const& path) {
     for (QFileInfo const& info : affixFiles) {
         QString const affFileName = info.absoluteFilePath();
         QString const stem = affFileName.chopped(3);
+        // Only regular files: the library would block for ever on a FIFO.
+        if (!info.isFile())
+            continue;
         QString dicFileName = stem + QStringLiteral("dic");
-        if (!QFile::exists(dicFileName)) {
+        if (!QFileInfo(dicFileName).isFile()) {
             dicFileName = stem + QStringLiteral("DIC");
-            if (!QFile::exists(dicFileName))
+            if (!QFileInfo(dicFileName).isFile())
                 continue;
         }
         QString const dictId = info.fileName().chopped(4);

@@ -19,6 +19,7 @@
 #include "config/config.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/sptr.h"
+#include "text/ex.h"
 
 namespace HunspellMorpho {
 
@@ -30,18 +31,25 @@ struct DataFiles {
     QString dictName;    // the display name, such as "English (US) Morphology"
 };
 
+// Why a dictionary's Hunspell object could not be made (a data file that
+// is no longer a regular file, say): the error text of its every lookup.
+LX_DEF_EX_STR(exCantLoad, "Can't load the Hunspell dictionary:", Dictionary::Ex)
+
 // The dictionaries of the folder `path`, in the order in which the file
 // system lists its affix files (names ending in ".aff" in any letter case);
 // an affix file without a word list beside it (".dic", else ".DIC") is left
-// out, and so is one whose display name an earlier entry has. An empty path,
-// a missing or an unreadable folder give none. Reads only the folder
-// listing; callable from any thread.
+// out, and so is one whose display name an earlier entry has. Only regular
+// files (symbolic links followed) count, never a FIFO, device or folder. An
+// empty path, a missing or an unreadable folder give none. Reads only the
+// folder listing; callable from any thread.
 std::vector<DataFiles> findDataFiles(QString const& path);
 
 // One dictionary per id of `enabledDictionaries`, in that order, for the
 // ids found in `dictionariesPath`; an id no longer there gives nothing.
 // Only notes the two files of each: their Hunspell object is made on the
 // thread pool by deferredInit(), or by the first lookup that comes before.
+// Making it never ends the program: a failure is kept, and every lookup of
+// that dictionary then finishes with it as its error text (exCantLoad).
 // Runs on the loading thread; nothing is caught.
 std::vector<sptr<Dictionary::Class>> makeDictionaries(Config::Hunspell const&);
 

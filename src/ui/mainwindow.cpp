@@ -3,6 +3,7 @@
 #include "dialogs/editdictionaries.h"
 #include "dialogs/preferences.h"
 #include "engine/loaddictionaries.h"
+#include "popup/hotkeyedit.h"
 #include "ui/articleview.h"
 #include "ui/autostart.h"
 #include "ui/configerror.h"
@@ -948,17 +949,30 @@ void MainWindow::installHotKeys() {
                               QMessageBox::Ok);
         return;
     }
-    if (preferences.enableMainWindowHotkey) {
-        Config::HotKey const& key = preferences.mainWindowHotkey;
-        hotkeyWrapper->setGlobalKey(key.key1, key.key2, key.modifiers, 0);
-    }
+    QStringList failed;
+    auto const install = [&](Config::HotKey const& key, int handle) {
+        if (!hotkeyWrapper->setGlobalKey(key.key1, key.key2, key.modifiers, handle) && key.key1)
+            failed << HotKeyEdit::textOf(key);
+    };
+    if (preferences.enableMainWindowHotkey)
+        install(preferences.mainWindowHotkey, 0);
     // The clipboard's word shows in the popup: without one the key stays free.
-    if (preferences.enableClipboardHotkey && scanPopup) {
-        Config::HotKey const& key = preferences.clipboardHotkey;
-        hotkeyWrapper->setGlobalKey(key.key1, key.key2, key.modifiers, 1);
-    }
+    if (preferences.enableClipboardHotkey && scanPopup)
+        install(preferences.clipboardHotkey, 1);
     connect(hotkeyWrapper.get(), &HotkeyWrapper::hotkeyActivated, this,
             &MainWindow::hotKeyActivated);
+
+    // Told once: installing the same hotkeys again (after every settings
+    // dialog and rescan) says nothing more.
+    QString const failure = failed.join(QStringLiteral(", "));
+    if (!failure.isEmpty() && failure != reportedHotkeyFailure)
+        QMessageBox::critical(this, tr("Lexmora"),
+                              tr("Failed to register hotkeys: %1.<br>"
+                                 "Make sure that no other program uses them and that "
+                                 "the keyboard has their keys.")
+                                  .arg(failure.toHtmlEscaped()),
+                              QMessageBox::Ok);
+    reportedHotkeyFailure = failure;
 }
 
 void MainWindow::makeScanPopup() {

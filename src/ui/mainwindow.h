@@ -202,6 +202,7 @@ private:
     // A window of its own, without parent: it shows while this one is hidden.
     sptr<ScanPopup> scanPopup;
     sptr<HotkeyWrapper> hotkeyWrapper;
+    QString reportedHotkeyFailure; // the hotkeys last told as failed
     QTimer updateCheckTimer;
     sptr<QNetworkReply> updateCheckReply;
     // Made on first use: asking the print system for its printers at

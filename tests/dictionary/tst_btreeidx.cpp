@@ -252,6 +252,8 @@ private slots:
     void treeShape_data();
     void treeShape();
     void treeIsTheSameWhicheverWayLeavesArePacked();
+    void treeFromNotesIsTheTreeOfTheMap_data();
+    void treeFromNotesIsTheTreeOfTheMap();
     void indexPastFourGibIsRefused();
     void prefixSearch_data();
     void prefixSearch();
@@ -271,6 +273,11 @@ private slots:
     void concurrentSearchesAgree();
     void damagedTreeGivesErrorText_data();
     void damagedTreeGivesErrorText();
+    void cachedNodesGiveTheLinksOfAFreshRead();
+    void nodesAreReadAgainOnceEvicted();
+    void treeDamagedAfterItsNodesWereKept();
+    void readAheadKeepsEveryLeaf();
+    void dictionaryMayGoWhileReadingAhead();
 
 private:
     QTemporaryDir dir;
@@ -487,6 +494,58 @@ void TestBtreeIdx::treeIsTheSameWhicheverWayLeavesArePacked() {
             readAll(QString::fromStdString(oneByOne)));
 }
 
+// buildIndex() writes the tree straight from what addWord() noted, without
+// making the map; the file must be the one the map gives.
+void TestBtreeIdx::treeFromNotesIsTheTreeOfTheMap_data() {
+    QTest::addColumn<QStringList>("headwords");
+    QTest::addColumn<QStringList>("later"); // noted after the keys were counted
+    QStringList several;
+    for (int i = 0; i < 3000; ++i)
+        several << QString::asprintf("%c%c word%d", 'a' + i % 26, 'a' + i / 26 % 26, i % 40);
+    QTest::newRow("words of several words") << several << QStringList{};
+    QTest::newRow("one key, many spellings")
+        << QStringList{"Café", "cafe", "CAFE", "Le Cafe", "café au lait", "-cafe"} << QStringList{};
+    // 1100 links from inner words, and headwords of that key after the
+    // first 1024: only those whose first word it is are taken.
+    QTest::newRow("chain past 1024 inner links")
+        << numbered("h%04d", 1100, " common") + QStringList{"common", "-common", "Common ground"}
+        << QStringList{};
+    QTest::newRow("a key that folds to nothing")
+        << QStringList{QString::fromUtf8("\u0301"), "a", "b"} << QStringList{};
+    QTest::newRow("keys that share their first eight bytes")
+        << QStringList{"abcdefghij", "abcdefgh", "abcdefghi", "abcdefgh ij", "abcdefgg"}
+        << QStringList{};
+    QTest::newRow("notes after counting")
+        << numbered("k%05d", 5000, " x") << numbered("k%05d", 300) + QStringList{"x", "zz"};
+}
+
+void TestBtreeIdx::treeFromNotesIsTheTreeOfTheMap() {
+    QFETCH(QStringList, headwords);
+    QFETCH(QStringList, later);
+    auto const noted = [&](IndexedWords& words) {
+        uint32_t address = 0;
+        for (QString const& headword : headwords)
+            words.addWord(wide(headword), address++);
+        size_t const keys = words.size();
+        for (QString const& headword : later)
+            words.addWord(wide(headword), address++);
+        return keys;
+    };
+    IndexedWords fromNotes, fromMap;
+    size_t const keysFromNotes = noted(fromNotes);
+    QCOMPARE(noted(fromMap), keysFromNotes);
+    QVERIFY(fromMap.begin() != fromMap.end()); // makes the map
+    QCOMPARE(fromNotes.size(), fromMap.size());
+
+    std::string const notesPath = dir.filePath("from-notes").toStdString();
+    std::string const mapPath = dir.filePath("from-map").toStdString();
+    IndexInfo const notesInfo = writeIndex(notesPath, fromNotes);
+    IndexInfo const mapInfo = writeIndex(mapPath, fromMap);
+    QCOMPARE(notesInfo.rootOffset, mapInfo.rootOffset);
+    QCOMPARE(notesInfo.btreeMaxElements, mapInfo.btreeMaxElements);
+    QVERIFY(readAll(QString::fromStdString(notesPath)) == readAll(QString::fromStdString(mapPath)));
+}
+
 void TestBtreeIdx::indexPastFourGibIsRefused() {
     File::Class file(dir.filePath("huge").toStdString(), "wb");
     try {
@@ -694,8 +753,8 @@ void TestBtreeIdx::searchKeepsDictionaryAlive() {
 }
 
 void TestBtreeIdx::concurrentSearchesAgree() {
-    // The first searches race to load the root; every one reads the file
-    // under the dictionary's lock and finds the same words.
+    // The first searches race to load the root and the leaves; every one
+    // reads the file at once with the others and finds the same words.
     auto const dictionary =
         dictionaryOf(dir, QStringList{"a0", "a1", "a2"} + numbered("b%03d", 197));
     std::vector<sptr<Dictionary::WordSearchRequest>> requests;
@@ -836,6 +895,114 @@ void TestBtreeIdx::damagedTreeGivesErrorText() {
     QCOMPARE(reported.count("The index of the dictionary \"bare index\" is damaged ("), 1);
     QVERIFY(reported.endsWith("); it will be built again at the next load.\n"));
     QVERIFY(!QFile::exists(path));
+}
+
+namespace {
+
+// Every match of a prefix search for each query and the exact links of each,
+// as one list of lines.
+QStringList everythingFound(sptr<IndexedDictionary> const& dictionary, QStringList const& queries) {
+    QStringList found;
+    for (QString const& query : queries) {
+        Outcome const outcome = outcomeOf(dictionary->prefixMatch(wide(query), 1000));
+        found << query + " > " + outcome.words.join('|') + " " + outcome.error;
+        for (BtreeIndexing::WordArticleLink const& link : dictionary->findArticles(wide(query)))
+            found << query + " = " + fromUtf8(link.word) + " " +
+                         QString::number(link.articleAddress);
+    }
+    return found;
+}
+
+// Pushes every other item out of the cache of inflated data.
+void floodTheCache() {
+    InflatedCache::Owner flood(InflatedCache::Reuse::Likely);
+    size_t const item = InflatedCache::budget() / 8;
+    for (uint64_t i = 0; i < 32; ++i)
+        flood.keep(i, InflatedCache::newBuffer(item), item);
+}
+
+QStringList const severalLeaves = numbered("k%05d", 5000);
+QStringList const someQueries = {"k0", "k00001", "k01234", "k02", "k04999", "k05", "zz", "k4"};
+
+} // namespace
+
+// Nodes kept in the cache, with their chains found once, give what reading
+// them from the file gives.
+void TestBtreeIdx::cachedNodesGiveTheLinksOfAFreshRead() {
+    std::string const path = dir.filePath("index").toStdString();
+    IndexInfo const info = writeIndex(path, wordsOf(severalLeaves));
+    auto const dictionary = std::make_shared<IndexedDictionary>();
+    dictionary->open(path, info);
+    QStringList const first = everythingFound(dictionary, someQueries);
+    QVERIFY(first.contains("k01234 = k01234 1234"));
+    QVERIFY(first.contains("k02 > " + numbered("k%05d", 5000).mid(2000, 1000).join('|') + " "));
+    QCOMPARE(everythingFound(dictionary, someQueries), first);
+
+    // Another dictionary over the same file has a cache of its own.
+    auto const fresh = std::make_shared<IndexedDictionary>();
+    fresh->open(path, info);
+    QCOMPARE(everythingFound(fresh, someQueries), first);
+}
+
+void TestBtreeIdx::nodesAreReadAgainOnceEvicted() {
+    auto const dictionary = dictionaryOf(dir, severalLeaves);
+    QStringList const first = everythingFound(dictionary, someQueries);
+    floodTheCache();
+    QCOMPARE(everythingFound(dictionary, someQueries), first);
+}
+
+// The cache holds what was read: a tree damaged on disk afterwards is met
+// only where a node has to be read again, and then reported, never trusted.
+void TestBtreeIdx::treeDamagedAfterItsNodesWereKept() {
+    auto const dictionary = dictionaryOf(dir, severalLeaves);
+    QStringList const first = everythingFound(dictionary, {"k01234"});
+    {
+        QFile file(dir.filePath("index"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        qsizetype const size = file.size();
+        QVERIFY(file.seek(header.size() + 8));
+        file.write(QByteArray(size - header.size() - 8 - 16, 'X'));
+    }
+    TestSupport::OutputCapture errors(stderr);
+    QCOMPARE(everythingFound(dictionary, {"k01234"}), first);
+
+    floodTheCache();
+    Outcome const outcome = outcomeOf(dictionary->prefixMatch(L"k01234", 40));
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.words.isEmpty());
+    QVERIFY(!outcome.error.isEmpty());
+    QVERIFY(errors.text().contains("is damaged"));
+}
+
+void TestBtreeIdx::readAheadKeepsEveryLeaf() {
+    auto const dictionary = dictionaryOf(dir, severalLeaves);
+    dictionary->readAheadAt(1);
+    QStringList const first = everythingFound(dictionary, someQueries);
+    dictionary->waitForReadingAhead();
+
+    // Every leaf is in the cache now: none has to be read from the file,
+    // which holds nothing any more.
+    QString const path = dir.filePath("index");
+    QVERIFY(QFile(path).resize(0));
+    QStringList everyWord;
+    for (int i = 0; i < severalLeaves.size(); i += 7)
+        everyWord << severalLeaves[i];
+    for (QString const& word : everyWord) {
+        std::vector<BtreeIndexing::WordArticleLink> const links =
+            dictionary->findArticles(wide(word));
+        QCOMPARE(links.size(), size_t(1));
+        QCOMPARE(fromUtf8(links.front().word), word);
+    }
+    QCOMPARE(everythingFound(dictionary, someQueries), first);
+}
+
+void TestBtreeIdx::dictionaryMayGoWhileReadingAhead() {
+    for (int round = 0; round < 5; ++round) {
+        auto dictionary = dictionaryOf(dir, severalLeaves);
+        dictionary->readAheadAt(1);
+        dictionary->findArticles(L"k00100");
+        dictionary.reset();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBtreeIdx)

@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zlib.h>
@@ -78,6 +81,9 @@ private slots:
     void tablePlacement_data();
     void tablePlacement();
     void blocksReadBackWithTheirRoom();
+    void storeIsTheSameCompressedInTheBackground_data();
+    void storeIsTheSameCompressedInTheBackground();
+    void threadsReadBlocksWithoutALock();
     void emptyLastBlockStillGetsItsChunk();
     void addressesOutsideTheStore_data();
     void addressesOutsideTheStore();
@@ -184,6 +190,75 @@ void TestChunkedStorage::tablePlacement() {
     char* block = reader.getBlock(uint32_t(chunks - 1) << 16, chunk, left);
     QCOMPARE(left, size_t(65536));
     QCOMPARE(std::vector<char>(block, block + left), zeros);
+}
+
+// Chunks compressed on the writer's own threads are written in chunk order,
+// where the writer's thread would have written them.
+void TestChunkedStorage::storeIsTheSameCompressedInTheBackground_data() {
+    QTest::addColumn<QList<uint>>("sizes"); // of the blocks; 0 starts one left empty
+    QTest::newRow("no blocks") << QList<uint>{};
+    QTest::newRow("one block") << QList<uint>{100};
+    QTest::newRow("an empty last block") << QList<uint>{65536, 0};
+    QTest::newRow("65535 bytes keep the chunk open") << QList<uint>{65535, 5, 1, 65536, 3};
+    QList<uint> many;
+    for (uint i = 0; i < 3000; ++i)
+        many << 50 + i % 700;
+    QTest::newRow("many chunks of small blocks") << many;
+    // More chunks than the pad's table holds, and than the threads work on
+    // at once.
+    QTest::newRow("1100 chunks") << QList<uint>(1100, 65536);
+}
+
+void TestChunkedStorage::storeIsTheSameCompressedInTheBackground() {
+    QFETCH(QList<uint>, sizes);
+    std::vector<std::vector<char>> blocks;
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        blocks.push_back(sizes.size() > 1000 && sizes[i] == 65536
+                             ? std::vector<char>(65536, char(i))
+                             : pattern(sizes[i], unsigned(i)));
+    using Compression = ChunkedStorage::Writer::Compression;
+    std::string const inlinePath = dir.filePath("inline").toStdString();
+    std::string const backgroundPath = dir.filePath("background").toStdString();
+    std::vector<uint32_t> inlineAddresses, backgroundAddresses;
+    uint32_t const inlineTable =
+        writeStore(inlinePath, blocks, inlineAddresses, 7, Compression::Inline);
+    uint32_t const backgroundTable =
+        writeStore(backgroundPath, blocks, backgroundAddresses, 7, Compression::Background);
+
+    QCOMPARE(backgroundTable, inlineTable);
+    QVERIFY(backgroundAddresses == inlineAddresses);
+    QVERIFY(readAll(QString::fromStdString(backgroundPath)) ==
+            readAll(QString::fromStdString(inlinePath)));
+}
+
+// A reader reads with positional reads and takes no lock: threads read
+// blocks at once, each getting its own.
+void TestChunkedStorage::threadsReadBlocksWithoutALock() {
+    std::vector<std::vector<char>> blocks;
+    for (unsigned i = 0; i < 300; ++i)
+        blocks.push_back(pattern(2000 + 37 * i, i));
+    std::vector<uint32_t> addresses;
+    uint32_t const table = writeStore(path(), blocks, addresses);
+
+    File::Class file(path(), "rb");
+    ChunkedStorage::Reader reader(file, table);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < 600; ++i) {
+                size_t const block = (i * 7 + t * 31) % blocks.size();
+                InflatedCache::Data chunk;
+                size_t left = 0;
+                char const* const at = reader.getBlock(addresses[block], chunk, left);
+                if (left < blocks[block].size() ||
+                    !std::equal(blocks[block].begin(), blocks[block].end(), at))
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestChunkedStorage::blocksReadBackWithTheirRoom() {

@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
 #include <memory>
 #include <string>
-#include <utime.h>
 #include <vector>
 
 namespace {
@@ -42,11 +42,9 @@ public:
 // be set), so that the modification times decide.
 time_t const baseTime = time(nullptr) + 100000;
 
-bool setModificationTime(QString const& path, time_t time) {
-    struct utimbuf times;
-    times.actime = time;
-    times.modtime = time;
-    return utime(QFile::encodeName(path).constData(), &times) == 0;
+bool setModificationTime(QString const& path, time_t time, long nanoseconds = 0) {
+    timespec const times[2] = {{time, nanoseconds}, {time, nanoseconds}};
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 } // namespace
@@ -118,6 +116,15 @@ void TestDictionary::rebuildFollowsModificationTimes_data() {
         << QStringList{"a.ifo", "a.idx"} << QList<int>{10, 20} << 20 << false;
     QTest::newRow("index one second older")
         << QStringList{"a.ifo", "a.idx"} << QList<int>{10, 20} << 19 << true;
+    // Times of 1000 and above are milliseconds after baseTime + 100.
+    QTest::newRow("index a millisecond older, the same second")
+        << QStringList{"a.ifo", "a.idx"} << QList<int>{10, 1501} << 1500 << true;
+    QTest::newRow("index a millisecond newer, the same second")
+        << QStringList{"a.ifo", "a.idx"} << QList<int>{10, 1500} << 1501 << false;
+    QTest::newRow("index exactly as old, to the nanosecond")
+        << QStringList{"a.ifo", "a.idx"} << QList<int>{10, 1500} << 1500 << false;
+    QTest::newRow("index older within the second, the other file older")
+        << QStringList{"a.ifo", "a.idx"} << QList<int>{1999, 1000} << 1998 << true;
     QTest::newRow("a dictionary file missing")
         << QStringList{"a.ifo", "a.idx"} << QList<int>{10, -1} << 30 << true;
     QTest::newRow("index missing") << QStringList{"a.ifo"} << QList<int>{10} << -1 << true;
@@ -147,7 +154,10 @@ void TestDictionary::rebuildFollowsModificationTimes() {
                 file.open(QIODevice::WriteOnly);
                 file.write("x");
             }
-            setModificationTime(path, baseTime + time);
+            if (time >= 1000)
+                setModificationTime(path, baseTime + 100, (time - 1000) * 1000000L);
+            else
+                setModificationTime(path, baseTime + time);
         } else if (name.endsWith('/')) {
             path.chop(1);
         }

@@ -1,7 +1,8 @@
 // The cache of inflated data that every dictionary shares: items by owner,
-// one budget of memory, data read once passing through without pushing out
-// what is read again or is part of an index, and shared data that outlives
-// its eviction.
+// one budget of memory that grows with the owners' extents, one order of
+// eviction over all its locks, data read once passing through without
+// pushing out what is read again or is part of an index, shared data that
+// outlives its eviction, and reading a large index ahead.
 
 #include "dictionary/inflatedcache.h"
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -51,6 +53,15 @@ private slots:
     void heldDataOutlivesEviction();
     void ownerTakesItsItemsAlong();
     void threadsShareTheCache();
+    void budgetGrowsWithOwnersWithinCeiling();
+    void oldestGoesFirstWhateverItsLock();
+    void itemFoundAgainOutlastsOlderOnes();
+    void readAheadStartsAtItsMiss_data();
+    void readAheadStartsAtItsMiss();
+    void readAheadLoadsEachItemOnce();
+    void readAheadEndsAtAFailure();
+    void readAheadLeavesAFullCacheAlone();
+    void stoppedReadAheadHasNoThreadLeft();
 };
 
 void TestInflatedCache::itemsAreFoundByOwnerAndNumber() {
@@ -173,6 +184,163 @@ void TestInflatedCache::threadsShareTheCache() {
         thread->wait();
     QCOMPARE(wrong.load(), 0);
     QVERIFY(InflatedCache::bytesHeld() <= InflatedCache::budget());
+}
+
+void TestInflatedCache::budgetGrowsWithOwnersWithinCeiling() {
+    size_t const base = InflatedCache::budget();
+    QCOMPARE(base, size_t(8 << 20));
+    {
+        Owner index(InflatedCache::Reuse::Likely, 20 << 20);
+        QCOMPARE(InflatedCache::budget(), base + (20 << 20));
+        {
+            Owner other(InflatedCache::Reuse::Likely, 30 << 20);
+            QCOMPARE(InflatedCache::budget(), base + (50 << 20));
+            Owner huge(InflatedCache::Reuse::Likely, uint64_t(1) << 40);
+            QCOMPARE(InflatedCache::budget(), size_t(128 << 20));
+        }
+        QCOMPARE(InflatedCache::budget(), base + (20 << 20));
+    }
+    QCOMPARE(InflatedCache::budget(), base);
+}
+
+// Items lie behind different locks, but they leave in the one order of
+// their keeping: the sixteen items that fit are the sixteen kept last.
+void TestInflatedCache::oldestGoesFirstWhateverItsLock() {
+    Owner owner;
+    size_t const item = InflatedCache::budget() / 16 - 128; // 16 fit, overhead counted
+    for (uint64_t i = 0; i < 40; ++i)
+        keepFilled(owner, i * 7919, item, char(i));
+    QVERIFY(InflatedCache::bytesHeld() <= InflatedCache::budget());
+    for (uint64_t i = 0; i < 40; ++i)
+        QVERIFY2(bool(owner.find(i * 7919)) == (i >= 24), qPrintable(QString::number(i)));
+}
+
+void TestInflatedCache::itemFoundAgainOutlastsOlderOnes() {
+    Owner owner;
+    size_t const item = InflatedCache::budget() / 16 - 128;
+    for (uint64_t i = 0; i < 16; ++i)
+        keepFilled(owner, i, item, char(i));
+    QVERIFY(owner.find(3)); // now protected, and the most recently used
+    for (uint64_t i = 16; i < 24; ++i)
+        keepFilled(owner, i, item, char(i));
+    QVERIFY(holds(owner.find(3), item, char(3)));
+    // The eight that left are the oldest of the others.
+    for (uint64_t i : {0, 1, 2, 4, 5, 6, 7, 8})
+        QVERIFY2(!owner.find(i), qPrintable(QString::number(i)));
+    for (uint64_t i = 9; i < 24; ++i)
+        QVERIFY2(owner.find(i), qPrintable(QString::number(i)));
+}
+
+namespace {
+
+// A read-ahead over `items` numbers whose loads are counted.
+struct CountedReadAhead {
+    CountedReadAhead(size_t items, uint64_t indexBytes, uint64_t minimum, unsigned misses)
+        : loads(items)
+        , readAhead(
+              indexBytes,
+              [items] {
+                  std::vector<uint64_t> plan(items);
+                  for (size_t i = 0; i < items; ++i)
+                      plan[i] = i;
+                  return plan;
+              },
+              [this](uint64_t item) {
+                  ++running;
+                  ++attempts;
+                  struct Leaving {
+                      std::atomic<int>& running;
+                      ~Leaving() { --running; }
+                  } const leaving{running};
+                  if (failing)
+                      throw std::runtime_error("damaged");
+                  ++loads[item];
+              },
+              minimum, misses) {}
+
+    size_t loaded() const {
+        size_t count = 0;
+        for (auto const& load : loads)
+            count += load > 0;
+        return count;
+    }
+
+    std::vector<std::atomic<int>> loads;
+    std::atomic<int> running{0};
+    std::atomic<int> attempts{0};
+    bool failing = false; // every load throws
+    InflatedCache::ReadAhead readAhead;
+};
+
+} // namespace
+
+void TestInflatedCache::readAheadStartsAtItsMiss_data() {
+    QTest::addColumn<quint64>("indexBytes");
+    QTest::addColumn<quint64>("minimum");
+    QTest::addColumn<uint>("misses");
+    QTest::addColumn<uint>("missed");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("at its miss") << quint64(100) << quint64(100) << 3u << 3u << true;
+    QTest::newRow("after it") << quint64(100) << quint64(100) << 3u << 10u << true;
+    QTest::newRow("not before") << quint64(100) << quint64(100) << 3u << 2u << false;
+    QTest::newRow("an index too small, never") << quint64(99) << quint64(100) << 1u << 50u << false;
+    QTest::newRow("by default, from 8 MiB at the 32nd miss")
+        << quint64(8 << 20) << quint64(InflatedCache::ReadAhead::defaultIndexBytes)
+        << InflatedCache::ReadAhead::defaultMisses << 32u << true;
+}
+
+void TestInflatedCache::readAheadStartsAtItsMiss() {
+    QFETCH(quint64, indexBytes);
+    QFETCH(quint64, minimum);
+    QFETCH(uint, misses);
+    QFETCH(uint, missed);
+    QFETCH(bool, reads);
+    CountedReadAhead counted(50, indexBytes, minimum, misses);
+    for (uint i = 0; i < missed; ++i)
+        counted.readAhead.missed();
+    counted.readAhead.wait();
+    QCOMPARE(counted.loaded(), reads ? size_t(50) : size_t(0));
+}
+
+void TestInflatedCache::readAheadLoadsEachItemOnce() {
+    CountedReadAhead counted(5000, 1, 1, 1);
+    counted.readAhead.missed();
+    counted.readAhead.missed(); // a later miss starts nothing more
+    counted.readAhead.wait();
+    for (size_t i = 0; i < counted.loads.size(); ++i)
+        QVERIFY2(counted.loads[i] == 1, qPrintable(QString::number(i)));
+}
+
+// A load that throws (a damaged item) ends the reading: no thread tries a
+// further item after its own or another's failure.
+void TestInflatedCache::readAheadEndsAtAFailure() {
+    CountedReadAhead counted(100000, 1, 1, 1);
+    counted.failing = true;
+    counted.readAhead.missed();
+    counted.readAhead.wait();
+    QCOMPARE(counted.loaded(), size_t(0));
+    // One try on each reading thread at most: half the cores, at most eight.
+    QVERIFY(counted.attempts >= 1);
+    QVERIFY(counted.attempts <= 8);
+}
+
+void TestInflatedCache::readAheadLeavesAFullCacheAlone() {
+    Owner data;
+    size_t const item = InflatedCache::budget() / 16 - 128;
+    for (uint64_t i = 0; i < 16; ++i)
+        keepFilled(data, i, item, 'd');
+    CountedReadAhead counted(100, 1, 1, 1);
+    counted.readAhead.missed();
+    counted.readAhead.wait();
+    QCOMPARE(counted.loaded(), size_t(0));
+}
+
+void TestInflatedCache::stoppedReadAheadHasNoThreadLeft() {
+    CountedReadAhead counted(2000000, 1, 1, 1);
+    counted.readAhead.missed();
+    counted.readAhead.stop();
+    // Every thread has been waited for: none is inside a load.
+    QCOMPARE(counted.running.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestInflatedCache)

@@ -84,6 +84,7 @@ private slots:
     void subfoldersOnlyWhenRecursive();
     void dslResourceFoldersAreNotEntered();
     void foldersLinkedIntoThemselvesAreEnteredOnce();
+    void foldersReachedByManyLinksAreScannedOnce();
     void upperCaseEndingsAreListed();
     void missingFolderGivesNothing();
     void sameDictionaryThroughTwoFoldersIsMadeTwice();
@@ -198,6 +199,25 @@ void LoadDictionariesTest::foldersLinkedIntoThemselvesAreEnteredOnce() {
     QCOMPARE(namesOf(load(cfg)), (QStringList{"Sub", "Top"}));
 }
 
+// Twelve levels of folders, each linking twice to the next, reach the last
+// one 4096 ways: it is scanned once all the same, its dictionary made once.
+void LoadDictionariesTest::foldersReachedByManyLinksAreScannedOnce() {
+    QTemporaryDir folder;
+    int const levels = 12;
+    for (int level = 0; level < levels; ++level) {
+        QString const here = folder.filePath("level" + QString::number(level));
+        QString const next = folder.filePath("level" + QString::number(level + 1));
+        QVERIFY(QDir().mkpath(here));
+        QVERIFY(QFile::link(next, here + "/a"));
+        QVERIFY(QFile::link(next, here + "/b"));
+    }
+    stardict(folder.filePath("level" + QString::number(levels)), "bottom", "Bottom");
+    stardict(folder.filePath("level0"), "top", "Top");
+    Config::Class cfg;
+    cfg.paths = {{folder.filePath("level0"), true}};
+    QCOMPARE(namesOf(load(cfg)), (QStringList{"Bottom", "Top"}));
+}
+
 void LoadDictionariesTest::upperCaseEndingsAreListed() {
     QTemporaryDir folder;
     QVERIFY(QFile::copy(LEXMORA_TEST_DATA "/bgl/glossary.bgl", folder.filePath("GLOSSARY.BGL")));
@@ -220,6 +240,11 @@ void LoadDictionariesTest::sameDictionaryThroughTwoFoldersIsMadeTwice() {
     Dictionaries const dictionaries = load(cfg);
     QCOMPARE(namesOf(dictionaries), (QStringList{"Second", "Second"}));
     QCOMPARE(dictionaries[0]->getId(), dictionaries[1]->getId());
+
+    // Also in the subfolders of the two: each configured folder is walked
+    // whole, whatever the ones before it entered.
+    cfg.paths = {{root, true}, {root, true}};
+    QCOMPARE(namesOf(load(cfg)).count("Sub"), 2);
 }
 
 void LoadDictionariesTest::staleIndexFilesAreRemoved() {

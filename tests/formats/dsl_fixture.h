@@ -55,8 +55,10 @@ inline QByteArray utf8Dsl(QString const& text) {
 }
 
 // A zip archive holding `entries` (name to content); a name ending in "/"
-// is a folder.
-inline bool writeZip(QString const& path, QMap<QString, QByteArray> const& entries) {
+// is a folder. With `stored` the files are not compressed, which saves
+// time with large ones.
+inline bool writeZip(QString const& path, QMap<QString, QByteArray> const& entries,
+                     bool stored = false) {
     int error = 0;
     zip_t* archive =
         zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -73,11 +75,28 @@ inline bool writeZip(QString const& path, QMap<QString, QByteArray> const& entri
         memcpy(copy, entry.value().constData(), size_t(entry.value().size()));
         zip_source_t* const source =
             zip_source_buffer(archive, copy, zip_uint64_t(entry.value().size()), 1);
-        if (zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) <
-            0)
+        zip_int64_t const index =
+            zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0)
             zip_source_free(source);
+        else if (stored)
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
     return zip_close(archive) == 0;
+}
+
+// Makes the first entry of a zip archive that libzip wrote state `size` as
+// its uncompressed size, in its local header and in the central directory.
+inline bool overstateFirstEntry(QString const& path, uint32_t size) {
+    QByteArray bytes = readFile(path);
+    qsizetype const central = bytes.indexOf("PK\x01\x02");
+    if (!bytes.startsWith("PK\x03\x04") || central < 0 || central + 28 > bytes.size())
+        return false;
+    for (qsizetype at : {qsizetype(22), central + 24})
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(size >> (8 * i));
+    writeFile(path, bytes);
+    return true;
 }
 
 inline void setModified(QString const& path, QDateTime const& time) {

@@ -219,4 +219,28 @@ inline QList<qsizetype> pageOffsets(QByteArray const& ogg) {
     return offsets;
 }
 
+// The CRC of an Ogg page: polynomial 0x04C11DB7, no reflection, starting
+// from 0, over the page with its CRC field zero.
+inline uint32_t oggCrc(QByteArray const& page) {
+    uint32_t crc = 0;
+    for (char const byte : page) {
+        crc ^= uint32_t(uint8_t(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The stream with the granule position of its last page set to `granule`,
+// as a damaged or hostile stream may claim any length.
+inline QByteArray withLastGranule(QByteArray const& ogg, qint64 granule) {
+    qsizetype const at = pageOffsets(ogg).last();
+    QByteArray page = ogg.mid(at);
+    for (int i = 0; i < 8; ++i)
+        page[6 + i] = char(uint64_t(granule) >> (8 * i));
+    page.replace(22, 4, QByteArray(4, '\0'));
+    page.replace(22, 4, littleEndian32(oggCrc(page)));
+    return ogg.left(at) + page;
+}
+
 } // namespace LsaFixture

@@ -17,9 +17,12 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -142,6 +145,7 @@ private slots:
     void synonymsAreOtherHeadwords();
     void resourcesIgnoreLetterCase_data();
     void resourcesIgnoreLetterCase();
+    void resourcesAreBoundInSize();
     void nonAsciiPictureIsFound();
     void iconIsCentredInASquare();
     void glossaryWithoutIcon();
@@ -389,6 +393,66 @@ void TestBgl::resourcesIgnoreLetterCase() {
     auto const& data = request->getFullData();
     QImage image = QImage::fromData(reinterpret_cast<uchar const*>(data.data()), int(data.size()));
     QCOMPARE(image.size(), size);
+}
+
+// A resource record past the size bound of every resource is refused before
+// it is read: the index holds one of zero bytes, inflating to one byte more
+// than the bound.
+void TestBgl::resourcesAreBoundInSize() {
+    QString const path = copyOf("glossary.bgl", "bounded.bgl");
+    auto const bounded = loadOne(path);
+    QVERIFY(bounded);
+    QString const index = indexOf(bounded);
+
+    uint64_t const size = Dictionary::maxResourceSize + 1;
+    z_stream stream{};
+    QCOMPARE(deflateInit(&stream, Z_BEST_SPEED), Z_OK);
+    std::vector<unsigned char> const zeros(1 << 16);
+    std::vector<unsigned char> out(1 << 16);
+    QByteArray packed;
+    for (uint64_t left = size;;) {
+        uInt const piece = uInt(std::min<uint64_t>(left, zeros.size()));
+        stream.next_in = const_cast<unsigned char*>(zeros.data());
+        stream.avail_in = piece;
+        left -= piece;
+        int const flush = left ? Z_NO_FLUSH : Z_FINISH;
+        int result;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            result = deflate(&stream, flush);
+            packed.append(reinterpret_cast<char const*>(out.data()),
+                          qsizetype(out.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (!left) {
+            QCOMPARE(result, Z_STREAM_END);
+            break;
+        }
+    }
+    deflateEnd(&stream);
+
+    // The record goes at the index's end; the first listed resource points
+    // to it.
+    QByteArray const bytes = readFile(index);
+    uint32_t const listOffset = u32At(bytes, 36);
+    uint32_t const nameLength = u32At(bytes, listOffset);
+    QCOMPARE(bytes.mid(listOffset + 4, nameLength), QByteArray("pic.png"));
+    QVERIFY(patchFile(index, bytes.size(),
+                      le32(uint32_t(size)) + le32(uint32_t(packed.size())) + packed));
+    QVERIFY(patchFile(index, listOffset + 4 + nameLength, le32(uint32_t(bytes.size()))));
+
+    TestSupport::OutputCapture output(stdout);
+    auto request = bounded->getResource("pic.png");
+    waitForJobs();
+    QVERIFY(request->isFinished());
+    QCOMPARE(request->dataSize(), -1L);
+    QVERIFY(request->getErrorString().isEmpty());
+    QCOMPARE(output.text(),
+             QByteArray("Resource pic.png is larger than any served, ignoring it.\n"));
+    // The others are served as before.
+    auto other = bounded->getResource("b.png");
+    waitForJobs();
+    QVERIFY(other->dataSize() > 0);
 }
 
 void TestBgl::nonAsciiPictureIsFound() {

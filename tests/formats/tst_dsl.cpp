@@ -71,6 +71,17 @@ Answer resourceOf(sptr<Dictionary::Class> const& dictionary, QString const& name
     return answer;
 }
 
+// Whether the request finishes within `milliseconds`.
+bool finishesWithin(sptr<Dictionary::DataRequest> const& request, int milliseconds) {
+    auto const done = std::make_shared<QSemaphore>();
+    QMetaObject::Connection const connection = QObject::connect(
+        request.get(), &Dictionary::Request::finished, request.get(), [done] { done->release(); },
+        Qt::DirectConnection);
+    bool const finished = request->isFinished() || done->tryAcquire(1, milliseconds);
+    QObject::disconnect(connection);
+    return finished;
+}
+
 QByteArray tiffOf(QImage const& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -89,8 +100,16 @@ private slots:
     void articleIsHeadedByTheMatchingLine();
     void articleHtmlIsWrappedAndTildesExpanded();
     void sameArticleThroughSameLineComesOnce();
+    void eachArticleIsReadOnce_data();
+    void eachArticleIsReadOnce();
+    void zeroCharactersEndHeadwords_data();
+    void zeroCharactersEndHeadwords();
+    void codePointsPastUnicodeAreReplaced();
     void resourcesAreLookedForInOrder_data();
     void resourcesAreLookedForInOrder();
+    void archiveEntriesAreServedByTheirType_data();
+    void archiveEntriesAreServedByTheirType();
+    void resourcesOfADictionaryShareOneBudget();
     void tiffPicturesAreConverted();
     void iconComesFromTheBitmapBesideTheDataFile_data();
     void iconComesFromTheBitmapBesideTheDataFile();
@@ -158,6 +177,128 @@ void TestDsl::sameArticleThroughSameLineComesOnce() {
              QStringList{"colo(u)r"});
 }
 
+void TestDsl::eachArticleIsReadOnce_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("alts");
+    QTest::addColumn<QStringList>("headings");
+
+    QTest::newRow("through alternative writings")
+        << "pear\npears\n  body\n"
+        << "pear" << QStringList{"pears", "pear"} << QStringList{"pear"};
+    QTest::newRow("through an alternative writing only")
+        << "pear\npears\n  body\n"
+        << "poire" << QStringList{"pears", "pear"} << QStringList{"pear"};
+    QTest::newRow("two articles") << "pear\n  one\npears\n  two\n"
+                                  << "pear" << QStringList{"pears", "pear"}
+                                  << QStringList{"pear", "pears"};
+    QTest::newRow("a line of unmatched parentheses")
+        << "y" + QString("(").repeated(5000) + "\n  body\n"
+        << "y" << QStringList{}
+        << QStringList{"y" + QString("(").repeated(int(Dsl::Details::maxHeadwordLineLength) - 1)};
+}
+
+void TestDsl::eachArticleIsReadOnce() {
+    QFETCH(QString, body);
+    QFETCH(QString, word);
+    QFETCH(QStringList, alts);
+    QFETCH(QStringList, headings);
+
+    Folder folder;
+    folder.writeDsl("d.dsl", mini(body));
+    Loaded const loaded = folder.load({"d.dsl"});
+    std::vector<std::wstring> alternates;
+    for (QString const& alt : alts)
+        alternates.push_back(alt.toStdWString());
+
+    Answer answer;
+    QByteArray printed;
+    {
+        TestSupport::OutputCapture out(stdout);
+        TestSupport::OutputCapture quiet(stderr);
+        answer = answerOf(loaded.dictionaries.at(0)->getArticle(word.toStdWString(), alternates));
+        printed = out.text();
+        quiet.text();
+    }
+    QCOMPARE(answer.error, QString());
+    QCOMPARE(headingsOf(answer.data), headings);
+    // Each read of an article prints its offset.
+    QCOMPARE(printed.count("offset = "), headings.size());
+}
+
+void TestDsl::zeroCharactersEndHeadwords_data() {
+    QTest::addColumn<QString>("encoding");
+
+    QTest::newRow("UTF-8") << "UTF-8";
+    QTest::newRow("UTF-16LE") << "UTF-16LE";
+    QTest::newRow("8-bit") << "WINDOWS-1251";
+}
+
+void TestDsl::zeroCharactersEndHeadwords() {
+    QFETCH(QString, encoding);
+
+    // The index keeps its words zero-terminated: a zero character in a
+    // headword once damaged the chains of every word near it.
+    QChar const zero(0);
+    QString const text =
+        mini(QString("apple\n  a\nba") + zero + "na\n  b\nche\\" + zero + "rry\n  c\nzebra\n  z\n");
+    QByteArray bytes;
+    if (encoding == "UTF-8")
+        bytes = DslFixture::utf8Dsl(text);
+    else if (encoding == "UTF-16LE")
+        bytes = QByteArray("\xFF\xFE") +
+                QByteArray(reinterpret_cast<char const*>(text.utf16()), text.size() * 2);
+    else
+        bytes = text.toLatin1();
+
+    Folder folder;
+    QString const file = folder.write("d.dsl", bytes);
+    Loaded const loaded = folder.load({"d.dsl"});
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    sptr<Dictionary::Class> const& dictionary = loaded.dictionaries[0];
+
+    QStringList words = TestSupport::wordsOf(dictionary->prefixMatch(L"", 100));
+    words.sort();
+    QCOMPARE(words, QStringList({"apple", "ba", "che", "zebra"}));
+    for (QString const word : {"apple", "ba", "che", "zebra"}) {
+        Answer const answer = articleOf(dictionary, word);
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(headingsOf(answer.data), QStringList{word});
+    }
+    QVERIFY(QFile::exists(folder.indexFileOf({"d.dsl"})));
+    QCOMPARE(loaded.err,
+             QString("Warning: a headword in %1 holds a zero character; it is indexed up to it.\n"
+                     "... and 1 more such warnings about %1\n")
+                 .arg(file)
+                 .toUtf8());
+}
+
+void TestDsl::codePointsPastUnicodeAreReplaced() {
+    // glibc's iconv decodes a five-byte form of UTF-8 to U+200000, which
+    // UTF-8 cannot hold: every lookup once failed to decode the index.
+    Folder folder;
+    QString const file = folder.write(
+        "d.dsl", DslFixture::utf8Dsl(mini("apple\n  a\nb")) + "\xF8\x88\x80\x80\x80" +
+                     QByteArray("c\n  [b]b\xFD\xBF\xBF\xBF\xBF\xBF[/b]\ncherry\n  c\n"));
+    Loaded const loaded = folder.load({"d.dsl"});
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    sptr<Dictionary::Class> const& dictionary = loaded.dictionaries[0];
+
+    QString const replaced = "b" + QString(QChar(0xFFFD)) + "c";
+    QStringList words = TestSupport::wordsOf(dictionary->prefixMatch(L"", 100));
+    words.sort();
+    QCOMPARE(words, QStringList({"apple", replaced, "cherry"}));
+    for (QString const& word : {QString("apple"), replaced, QString("cherry")}) {
+        Answer const answer = articleOf(dictionary, word);
+        QCOMPARE(answer.error, QString());
+        QCOMPARE(headingsOf(answer.data), QStringList{word});
+    }
+    QVERIFY(articleOf(dictionary, replaced).data.contains("b\xEF\xBF\xBD</b>"));
+    QVERIFY(QFile::exists(folder.indexFileOf({"d.dsl"})));
+    QCOMPARE(loaded.err.count('\n'), 1);
+    QVERIFY2(loaded.err.contains("U+FFFD"), loaded.err.constData());
+}
+
 void TestDsl::resourcesAreLookedForInOrder_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("data"); // null: no data
@@ -206,6 +347,86 @@ void TestDsl::resourcesAreLookedForInOrder() {
     QCOMPARE(answer.error, QString());
     QCOMPARE(answer.data, data);
     QCOMPARE(answer.data.isNull(), data.isNull());
+}
+
+void TestDsl::archiveEntriesAreServedByTheirType_data() {
+    QTest::addColumn<QString>("archive"); // "libzip", or a fixture's file name
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data"); // null: neither served nor linked
+
+    // Python's zipfile gives the files it is handed as bytes the bare mode
+    // 0600, without a file type; libzip writes regular files.
+    QTest::newRow("Python: bare permissions") << "python-zipfile.zip"
+                                              << "plain.wav" << QByteArray("RIFF plain");
+    QTest::newRow("Python: a regular file, another case")
+        << "python-zipfile.zip"
+        << "picture.PNG" << QByteArray("PNG regular");
+    QTest::newRow("Python: a folder") << "python-zipfile.zip"
+                                      << "dir/" << QByteArray();
+    QTest::newRow("Python: a symbolic link") << "python-zipfile.zip"
+                                             << "link.wav" << QByteArray();
+    QTest::newRow("Python: a FIFO") << "python-zipfile.zip"
+                                    << "fifo.wav" << QByteArray();
+    QTest::newRow("libzip: a file") << "libzip"
+                                    << "plain.wav" << QByteArray("RIFF plain");
+    QTest::newRow("libzip: a folder") << "libzip"
+                                      << "dir/" << QByteArray();
+}
+
+void TestDsl::archiveEntriesAreServedByTheirType() {
+    QFETCH(QString, archive);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+
+    Folder folder;
+    folder.writeDsl("d.dsl", mini("word\n  [s]" + name + "[/s]\n"));
+    if (archive == "libzip")
+        QVERIFY(DslFixture::writeZip(folder.path("d.dsl.files.zip"),
+                                     {{"plain.wav", "RIFF plain"}, {"dir/", ""}}));
+    else
+        QVERIFY(QFile::copy(fixtures + archive, folder.path("d.dsl.files.zip")));
+    Loaded const loaded = folder.load({"d.dsl"});
+
+    Answer const answer = resourceOf(loaded.dictionaries.at(0), name);
+    QCOMPARE(answer.error, QString());
+    QCOMPARE(answer.data, data);
+    QCOMPARE(answer.data.isNull(), data.isNull());
+
+    // A sound is linked to the dictionary exactly when the dictionary serves
+    // it; else every dictionary of the group is asked.
+    if (!name.endsWith(".wav"))
+        return;
+    QByteArray const page = articleOf(loaded.dictionaries.at(0), "word").data;
+    QByteArray const host =
+        data.isNull() ? QByteArray("search") : QByteArray::fromStdString(loaded.dsl().getId());
+    QVERIFY2(page.contains("lxau://" + host + "/" + name.toUtf8()), page.constData());
+}
+
+void TestDsl::resourcesOfADictionaryShareOneBudget() {
+    // Two pictures that together hold more than one resource may: the
+    // second is read only once the first has been let go.
+    qsizetype const size = qsizetype(Dictionary::maxResourceSize / 2 + (1 << 20));
+    Folder folder;
+    folder.writeDsl("d.dsl", mini("word\n  body\n"));
+    QVERIFY(DslFixture::writeZip(
+        folder.path("d.dsl.files.zip"),
+        {{"a.png", QByteArray(size, 'a')}, {"b.png", QByteArray(size, 'b')}}, true));
+    Loaded const loaded = folder.load({"d.dsl"});
+    sptr<Dictionary::Class> const& dictionary = loaded.dictionaries.at(0);
+
+    sptr<Dictionary::DataRequest> first = dictionary->getResource("a.png");
+    waitFor(first);
+    QCOMPARE(first->dataSize(), long(size));
+
+    sptr<Dictionary::DataRequest> const second = dictionary->getResource("b.png");
+    QVERIFY(!finishesWithin(second, 500));
+    // Another that waits is cancelled when it is let go.
+    dictionary->getResource("b.png").reset();
+
+    first.reset();
+    waitFor(second);
+    QCOMPARE(second->dataSize(), long(size));
+    QCOMPARE(second->getFullData().back(), 'b');
 }
 
 void TestDsl::tiffPicturesAreConverted() {

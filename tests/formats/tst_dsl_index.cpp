@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -55,16 +57,22 @@ class TestDslIndex : public QObject {
 private slots:
     void dataFilesAreChosenByName_data();
     void dataFilesAreChosenByName();
+    void specialFilesAreNoAbbreviationFiles_data();
+    void specialFilesAreNoAbbreviationFiles();
     void indexHeaderDescribesTheDictionary();
     void everyCopyOfTheSampleIndexesAlike_data();
     void everyCopyOfTheSampleIndexesAlike();
     void headwordLinesGiveTheirSpellings_data();
     void headwordLinesGiveTheirSpellings();
     void abbreviationDictionariesAreLeftOut();
+    void longHeaderLinesAreCut_data();
+    void longHeaderLinesAreCut();
     void indexIsRebuiltOnlyWhenNeeded_data();
     void indexIsRebuiltOnlyWhenNeeded();
     void brokenLinesAreWarnedAbout_data();
     void brokenLinesAreWarnedAbout();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
     void brokenAbbreviationsAreLeftOut_data();
     void brokenAbbreviationsAreLeftOut();
     void unusableDataFilesGiveNoDictionary_data();
@@ -122,6 +130,45 @@ void TestDslIndex::dataFilesAreChosenByName() {
         made << files.join('+');
     }
     QCOMPARE(made, dictionaries);
+}
+
+void TestDslIndex::specialFilesAreNoAbbreviationFiles_data() {
+    QTest::addColumn<QString>("special");    // "folder" or "fifo", named x_abrv.dsl
+    QTest::addColumn<bool>("otherSpelling"); // x_ABRV.DSL is an abbreviation file
+    QTest::addColumn<QString>("files");
+
+    QTest::newRow("a folder") << "folder" << false << "x.dsl";
+    QTest::newRow("a FIFO") << "fifo" << false << "x.dsl";
+    QTest::newRow("a folder before a file") << "folder" << true << "x.dsl+x_ABRV.DSL";
+    QTest::newRow("a FIFO before a file") << "fifo" << true << "x.dsl+x_ABRV.DSL";
+}
+
+void TestDslIndex::specialFilesAreNoAbbreviationFiles() {
+    QFETCH(QString, special);
+    QFETCH(bool, otherSpelling);
+    QFETCH(QString, files);
+
+    Folder folder;
+    folder.writeDsl("x.dsl", mini("word\n  [p]n.[/p]\n"));
+    if (special == "folder")
+        QVERIFY(QDir().mkpath(folder.path("x_abrv.dsl")));
+    else
+        QCOMPARE(mkfifo(QFile::encodeName(folder.path("x_abrv.dsl")).constData(), 0600), 0);
+    if (otherSpelling)
+        folder.writeDsl("x_ABRV.DSL", mini("n.\n  noun\n"));
+
+    // Nothing opens the FIFO: that would block the load for ever.
+    Loaded const loaded = folder.load({"x.dsl"});
+    QCOMPARE(loaded.err, QByteArray());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QStringList made;
+    for (std::string const& file : loaded.dictionaries[0]->getDictionaryFiles())
+        made << QFileInfo(QString::fromStdString(file)).fileName();
+    QCOMPARE(made.join('+'), files);
+    QCOMPARE(headwordsOf(loaded.dictionaries[0]), QStringList{"word"});
+    QCOMPARE(loaded.dsl().ensureInitDone(), std::string());
+    QCOMPARE(loaded.dsl().dslToHtml(L"[p]n.[/p]").find("title=\"noun\"") != std::string::npos,
+             otherSpelling);
 }
 
 void TestDslIndex::indexHeaderDescribesTheDictionary() {
@@ -210,6 +257,11 @@ void TestDslIndex::headwordLinesGiveTheirSpellings_data() {
     QTest::newRow("CR LF line ends") << "one\r\n  a\r\ntwo\r\n  b\r\n"
                                      << QStringList{"one", "two"} << 2u;
     QTest::newRow("no article") << "\n" << QStringList{} << 0u;
+    QTest::newRow("identical spellings are one") << "a(b)\na\n~b\n  body\n"
+                                                 << QStringList{"a", "ab"} << 1u;
+    QTest::newRow("unmatched parentheses give one spelling")
+        << "y" + QString("(").repeated(5000) + "\n  body\n"
+        << QStringList{"y"} << 1u;
 }
 
 void TestDslIndex::headwordLinesGiveTheirSpellings() {
@@ -234,6 +286,35 @@ void TestDslIndex::abbreviationDictionariesAreLeftOut() {
     QVERIFY(folder.indexFiles().isEmpty());
     QVERIFY(loaded.announced.empty());
     QCOMPARE(loaded.err, QByteArray());
+}
+
+void TestDslIndex::longHeaderLinesAreCut_data() {
+    QTest::addColumn<bool>("closed"); // the value's closing quote is there
+
+    QTest::newRow("closing quote cut off") << true;
+    QTest::newRow("no closing quote at all") << false;
+}
+
+void TestDslIndex::longHeaderLinesAreCut() {
+    QFETCH(bool, closed);
+
+    // The name's line holds twice as many characters as are read: the value
+    // runs to the end of what was read.
+    int const limit = int(Dsl::Details::maxHeadwordLineLength);
+    QString const name = QString("n").repeated(2 * limit);
+    Folder folder;
+    QString const file =
+        folder.writeDsl("d.dsl", "#NAME \"" + name + (closed ? "\"" : "") + "\n\nword\n  body\n");
+    Loaded const loaded = folder.load({"d.dsl"});
+    QCOMPARE(loaded.err, QString("Warning: a header line of %1 is longer than 4096 characters; "
+                                 "the rest of it is left out.\n")
+                             .arg(file)
+                             .toUtf8());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QByteArray const index = DslFixture::readFile(folder.indexFileOf({"d.dsl"}));
+    QCOMPARE(headerWord(folder.indexFileOf({"d.dsl"}), 12), uint32_t(limit - 7));
+    QCOMPARE(index.mid(52, limit - 7), name.left(limit - 7).toUtf8());
+    QCOMPARE(headwordsOf(loaded.dictionaries[0]), QStringList{"word"});
 }
 
 void TestDslIndex::indexIsRebuiltOnlyWhenNeeded_data() {
@@ -307,6 +388,53 @@ void TestDslIndex::brokenLinesAreWarnedAbout() {
     QString const file = folder.writeDsl("d.dsl", mini(body));
     Loaded const loaded = folder.load({"d.dsl"});
     QCOMPARE(loaded.err, QString::fromUtf8(warning).arg(file).toUtf8());
+    QCOMPARE(loaded.dictionaries.size(), size_t(1));
+    QCOMPARE(headwordsOf(loaded.dictionaries[0]), headwords);
+}
+
+void TestDslIndex::longLinesAreCut_data() {
+    QTest::addColumn<QString>("text");          // after a header naming the dictionary "Mini"
+    QTest::addColumn<QString>("abbreviations"); // none when empty
+    QTest::addColumn<QByteArray>("warnings");   // %1 and %2: the data and abbreviation files
+    QTest::addColumn<QStringList>("headwords");
+
+    int const limit = int(Dsl::Details::maxHeadwordLineLength);
+    // The index keeps 512 characters of a word.
+    QString const longWord = QString("h").repeated(2 * limit);
+    QByteArray const cutLine = "Warning: a line of %1 is longer than 4096 characters; only its "
+                               "first 4096 are used.\n";
+    QTest::newRow("a body line is only passed over")
+        << "word\n  " + longWord + "\n"
+        << QString() << QByteArray() << QStringList{"word"};
+    QTest::newRow("a headword line")
+        << "w" + longWord + "\n  body\nword\n  body\n"
+        << QString() << cutLine << QStringList{"w" + longWord.left(511), "word"};
+    QTest::newRow("two headword lines: one warning for the file")
+        << "a" + longWord + "\nb" + longWord + "\n  body\n"
+        << QString() << cutLine + "... and 1 more such warnings about %1\n"
+        << QStringList{"a" + longWord.left(511), "b" + longWord.left(511)};
+    QTest::newRow("a word past the limit is not indexed")
+        << "(" + longWord + ")x\n  body\n"
+        << QString() << cutLine << QStringList{longWord.left(512)};
+    QTest::newRow("an abbreviation's explanation")
+        << "word\n  body\n"
+        << "n.\n  " + longWord + "\n"
+        << QByteArray(cutLine).replace("%1", "%2") << QStringList{"word"};
+}
+
+void TestDslIndex::longLinesAreCut() {
+    QFETCH(QString, text);
+    QFETCH(QString, abbreviations);
+    QFETCH(QByteArray, warnings);
+    QFETCH(QStringList, headwords);
+
+    Folder folder;
+    QString const file = folder.writeDsl("d.dsl", mini(text));
+    QString const abrvFile =
+        abbreviations.isEmpty() ? QString() : folder.writeDsl("d_abrv.dsl", mini(abbreviations));
+    Loaded const loaded = folder.load({"d.dsl"});
+    QCOMPARE(loaded.err,
+             QString::fromUtf8(warnings).replace("%1", file).replace("%2", abrvFile).toUtf8());
     QCOMPARE(loaded.dictionaries.size(), size_t(1));
     QCOMPARE(headwordsOf(loaded.dictionaries[0]), headwords);
 }

@@ -414,6 +414,14 @@ void TestDslScanner::undecodableBytesBecomeReplacementCharacters_data() {
                                    << QStringList{"a" + bad + "bä"};
     QTest::newRow("UTF-8 cut off at the end")
         << utf8Bom + "a\nb\xC3" << QStringList{"a", "b" + bad};
+    // Forms that glibc's iconv decodes to values past U+10FFFF.
+    QTest::newRow("five-byte UTF-8") << utf8Bom + "a\xF8\x88\x80\x80\x80"
+                                                  "b\n"
+                                     << QStringList{"a" + bad + "b"};
+    QTest::newRow("six-byte UTF-8 and a four-byte form past U+10FFFF")
+        << utf8Bom + "\xFD\xBF\xBF\xBF\xBF\xBF\n\xF4\x90\x80\x80"
+                     "c\n"
+        << QStringList{bad, bad + "c"};
     QTest::newRow("lone UTF-16 surrogate")
         << utf16leBom + utf16le(QString(QChar(0xD800)) + "x\n") << QStringList{bad + "x"};
     QTest::newRow("UTF-16 surrogate cut off at the end")
@@ -523,6 +531,11 @@ void TestDslScanner::articleTextIsDecodedWithReplacements_data() {
         << "a" + bad + "b" + bad;
     QTest::newRow("UTF-16BE pair")
         << Dsl::Details::Utf16BE << utf16be(QString::fromUcs4(U"\U0001F34E")) << "🍎";
+    QTest::newRow("UTF-8 forms past U+10FFFF")
+        << Dsl::Details::Utf8
+        << QByteArray("a\xF8\x88\x80\x80\x80\xFD\xBF\xBF\xBF\xBF\xBF\xF4\x90\x80\x80"
+                      "b")
+        << "a" + bad + bad + bad + "b";
     QTest::newRow("empty") << Dsl::Details::Utf8 << QByteArray() << "";
 }
 
@@ -534,6 +547,8 @@ void TestDslScanner::articleTextIsDecodedWithReplacements() {
     std::wstring const decoded =
         Dsl::Details::decodeDslText(encoding, bytes.constData(), size_t(bytes.size()));
     QCOMPARE(QString::fromStdWString(decoded), text);
+    // Exactly: the toolkit's conversion would hide values past U+10FFFF.
+    QVERIFY(decoded == text.toStdWString());
 }
 
 void TestDslScanner::encodingNamesCoverEveryValue() {

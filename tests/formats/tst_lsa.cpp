@@ -117,6 +117,7 @@ private slots:
     void findsArchivesByNameAndSignature_data();
     void findsArchivesByNameAndSignature();
     void indexesEntryNames();
+    void namesAreCutAtZeroCharacters();
     void skipsMalformedArchives_data();
     void skipsMalformedArchives();
     void rebuildsOnlyStaleOrForeignIndexes_data();
@@ -129,8 +130,10 @@ private slots:
 
     void servesSoundsAsWav_data();
     void servesSoundsAsWav();
-    void refusesLengthsBeyondStream_data();
-    void refusesLengthsBeyondStream();
+    void padsLengthsBeyondStreamWithinBounds_data();
+    void padsLengthsBeyondStreamWithinBounds();
+    void boundsLengthsOfStreamsClaimingMore_data();
+    void boundsLengthsOfStreamsClaimingMore();
     void padsSoundCutShortWithSilence();
     void decoderAndEntryFailuresRaise();
     void specialFilesAreRefused();
@@ -243,6 +246,43 @@ void TestLsa::indexesEntryNames() {
              LsaFixture::littleEndian32(uint32_t(bytes.size() - LsaFixture::fakeStream.size())));
     QVERIFY(LsaFixture::readLittleEndian(index, 16, 4) > 0);
     QVERIFY(LsaFixture::readLittleEndian(index, 20, 4) >= 24);
+}
+
+// The index keeps zero-terminated keys: a name with a zero character is cut
+// there (and left out when nothing is left), with one warning per archive.
+void TestLsa::namesAreCutAtZeroCharacters() {
+    QChar const zero(0);
+    QList<Entry> const entries = {{"hello" + QString(zero) + "world", 0, 10},
+                                  {"fine", 10, 10},
+                                  {"a" + QString(zero) + "b" + QString(zero) + "c", 20, 10},
+                                  {QString(zero) + "lost", 30, 10},
+                                  {"Sound" + QString(zero) + ".wav", 40, 10},
+                                  {"zebra", 50, 10}};
+    Folder folder;
+    QString const path = folder.write("zeros.lsa", archiveOf(entries));
+    OutputCapture errors(stderr);
+    sptr<Dictionary::Class> const dictionary = folder.loadOne("zeros.lsa");
+    QVERIFY(dictionary);
+    QCOMPARE(errors.text(), "Warning: the name of a sound in " + QFile::encodeName(path) +
+                                " holds a zero character, cut there\n"
+                                "... and 3 more such warnings about " +
+                                QFile::encodeName(path) + "\n");
+
+    sptr<Dictionary::WordSearchRequest> const all = dictionary->prefixMatch(L"", 100);
+    QStringList words = TestSupport::wordsOf(all);
+    words.sort();
+    QCOMPARE(words, (QStringList{"Sound", "a", "fine", "hello", "zebra"}));
+    QCOMPARE(all->getErrorString(), QString());
+    for (std::wstring const word : {L"a", L"fine", L"hello", L"Sound", L"zebra"}) {
+        sptr<Dictionary::DataRequest> const article = dictionary->getArticle(word, {});
+        QVERIFY(article->isFinished());
+        QCOMPARE(article->getErrorString(), QString());
+        QVERIFY(article->dataSize() > 0);
+    }
+    // The index is whole: the next load takes it as it is.
+    RecordingInitializing again;
+    QCOMPARE(folder.load({"zeros.lsa"}, again).size(), 1u);
+    QVERIFY(again.names.empty());
 }
 
 void TestLsa::skipsMalformedArchives_data() {
@@ -444,31 +484,45 @@ void TestLsa::servesSoundsAsWav() {
     QVERIFY(peakOf(pcm) > 4000);
 }
 
-void TestLsa::refusesLengthsBeyondStream_data() {
+void TestLsa::padsLengthsBeyondStreamWithinBounds_data() {
     QTest::addColumn<int>("offsetShift"); // from the last word's start
-    QTest::addColumn<qint64>("length");   // -1: the rest of the stream
-    QTest::addColumn<bool>("served");
+    QTest::addColumn<qint64>("beyond");   // stated samples past the end of the stream
+    QTest::addColumn<qint64>("length");   // when not 0, the stated length itself
+    QTest::addColumn<qint64>("silence");  // samples of silence served; -1: no data
 
-    QTest::newRow("the rest exactly") << 0 << qint64(-1) << true;
-    QTest::newRow("one sample past the end") << 0 << qint64(-2) << false;
-    QTest::newRow("from the last sample") << 1 << qint64(-1) << true;
-    QTest::newRow("past any WAV") << 0 << qint64(0x7FFFFFEE) << false;
-    QTest::newRow("all ones") << 0 << qint64(0xFFFFFFFF) << false;
+    qint64 const padding = Lsa::maxPaddingSamples;
+    qint64 const longest = (qint64(Dictionary::maxResourceSize) - 44) / 2;
+    QTest::newRow("the rest exactly") << 0 << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("from the last sample") << 1 << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("one sample past the end") << 0 << qint64(1) << qint64(0) << qint64(1);
+    QTest::newRow("a second past the end") << 0 << qint64(22050) << qint64(0) << qint64(22050);
+    QTest::newRow("all the padding") << 0 << padding << qint64(0) << padding;
+    QTest::newRow("past the padding") << 0 << padding + 1 << qint64(0) << padding;
+    QTest::newRow("the longest served") << 0 << qint64(0) << longest << padding;
+    QTest::newRow("past the longest served") << 0 << qint64(0) << longest + 1 << qint64(-1);
+    QTest::newRow("past any WAV") << 0 << qint64(0) << qint64(0x7FFFFFEE) << qint64(-1);
+    QTest::newRow("all ones") << 0 << qint64(0) << qint64(0xFFFFFFFF) << qint64(-1);
 }
 
-void TestLsa::refusesLengthsBeyondStream() {
+// A stream that ends before the stated length leaves the rest silent, up to
+// a few seconds of it, and no stated length asks for more than the size
+// bound of a resource.
+void TestLsa::padsLengthsBeyondStreamWithinBounds() {
     QFETCH(int, offsetShift);
+    QFETCH(qint64, beyond);
     QFETCH(qint64, length);
-    QFETCH(bool, served);
+    QFETCH(qint64, silence);
     if (!speech)
         QSKIP("needs espeak-ng and oggenc (Debian espeak-ng, vorbis-tools)");
+    if (decoded.isEmpty())
+        QSKIP("needs oggdec (Debian vorbis-tools)");
 
     Entry last = speech->entries.last();
     uint32_t const end = last.samplesOffset + last.samplesLength;
     if (offsetShift)
         last.samplesOffset = end - 1;
     uint32_t const rest = end - last.samplesOffset;
-    last.samplesLength = length == -1 ? rest : length == -2 ? rest + 1 : uint32_t(length);
+    last.samplesLength = length ? uint32_t(length) : uint32_t(rest + beyond);
     QList<Entry> entries = speech->entries;
     entries.last() = last;
 
@@ -476,10 +530,54 @@ void TestLsa::refusesLengthsBeyondStream() {
     folder.write("speech.lsa", LsaFixture::archive(entries, speech->ogg));
     sptr<Dictionary::Class> const dictionary = folder.loadOne("speech.lsa");
     QVERIFY(dictionary);
+    OutputCapture errors(stderr);
     QByteArray const wav = resourceOf(dictionary, last.name.toStdString());
+    QCOMPARE(wav.isNull(), silence < 0);
+    if (silence < 0)
+        return;
+    uint32_t const samples = uint32_t(rest + silence);
+    QCOMPARE(wav.size(), 44 + 2 * qsizetype(samples));
+    QCOMPARE(wav.left(44), wavHeader(1, speech->rate, samples));
+    QByteArray const pcm = wav.mid(44);
+    QVERIFY2(pcm.left(2 * rest) == decoded.mid(2 * qsizetype(last.samplesOffset), 2 * rest),
+             "the served PCM differs from oggdec's");
+    QByteArray const tail = pcm.mid(2 * rest);
+    QCOMPARE(tail.count('\0'), tail.size());
+    if (silence)
+        QVERIFY2(errors.text().startsWith("Warning: failed to read Vorbis data (code = "),
+                 errors.text().constData());
+}
+
+// A stream whose last page claims a huge length (and junk after it, so that
+// its bytes could carry it) passes the stream's own bound: a stated length
+// past the size bound of a resource is still refused before decoding.
+void TestLsa::boundsLengthsOfStreamsClaimingMore_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<bool>("served");
+
+    qint64 const longest = (qint64(Dictionary::maxResourceSize) - 44) / 2;
+    QTest::newRow("a second") << qint64(22050) << true;
+    QTest::newRow("past the longest served") << longest + 1 << false;
+    QTest::newRow("twice that") << 2 * longest << false;
+}
+
+void TestLsa::boundsLengthsOfStreamsClaimingMore() {
+    QFETCH(qint64, length);
+    QFETCH(bool, served);
+    if (!speech)
+        QSKIP("needs espeak-ng and oggenc (Debian espeak-ng, vorbis-tools)");
+
+    QByteArray const claiming =
+        LsaFixture::withLastGranule(speech->ogg, qint64(1) << 40) + QByteArray(400 * 1024, '\0');
+    Folder folder;
+    folder.write("speech.lsa", LsaFixture::archive({{"all", 0, uint32_t(length)}}, claiming));
+    sptr<Dictionary::Class> const dictionary = folder.loadOne("speech.lsa");
+    QVERIFY(dictionary);
+    OutputCapture errors(stderr);
+    QByteArray const wav = resourceOf(dictionary, "all");
     QCOMPARE(!wav.isNull(), served);
     if (served)
-        QCOMPARE(wav.size(), 44 + 2 * qsizetype(last.samplesLength));
+        QCOMPARE(wav.size(), 44 + 2 * length);
 }
 
 void TestLsa::padsSoundCutShortWithSilence() {

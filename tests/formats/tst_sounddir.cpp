@@ -1,5 +1,6 @@
-// Sound folders: which files become headwords, what the index stores, the
-// play-link articles, and which files getResource hands out.
+// Sound folders: which files become headwords (links followed wherever they
+// lead), what the index stores, the play-link articles, and which files
+// getResource hands out.
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,10 @@ private slots:
     void servesOnlyFilesInsideTheFolder_data();
     void servesOnlyFilesInsideTheFolder();
     void walkEndsOnLinksBackIntoTheTree();
+    void linksOutOfTheFolderAreFollowed();
+    void relativeFolderIsServedFromItsCanonicalPath();
+    void resourcesAreBoundInSize_data();
+    void resourcesAreBoundInSize();
     void subfolderChangesWaitForTheFolder();
     void damagedIndexReportsErrors();
 };
@@ -291,6 +296,8 @@ void TestSoundDir::servesOnlyStoredAddresses_data() {
     QTest::newRow("long number") << QByteArray("000000000000") << 0 << QByteArray();
     QTest::newRow("chunk out of range") << QByteArray("65536") << 0 << QByteArray();
     QTest::newRow("past the chunk's end") << QByteArray("65535") << 0 << QByteArray();
+    QTest::newRow("far past the store") << QByteArray("9999999") << 0 << QByteArray();
+    QTest::newRow("last address") << QByteArray("4294967295") << 0 << QByteArray();
 }
 
 void TestSoundDir::servesOnlyStoredAddresses() {
@@ -306,30 +313,42 @@ void TestSoundDir::servesOnlyStoredAddresses() {
     if (name.isNull())
         name = QByteArray::number(addressesOf(dictionary, L"b").value(0).toUInt() + shift);
 
+    TestSupport::OutputCapture errors(stderr);
     sptr<Dictionary::DataRequest> const request = dictionary->getResource(name.toStdString());
     QVERIFY(request->isFinished());
     QCOMPARE(dataOf(*request), served);
+    // Any page may ask for any address: one the index does not hold is no
+    // sign of damage, and the index stays.
+    QCOMPARE(errors.text(), QByteArray());
+    QVERIFY(QFile::exists(folder.indexFile()));
 }
 
 void TestSoundDir::servesOnlyFilesInsideTheFolder_data() {
     QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<bool>("served");
+    QTest::addColumn<QByteArray>("served");
 
-    QTest::newRow("inside") << QByteArray("inside.wav") << true;
-    QTest::newRow("inside, through ..") << QByteArray("sub/../inside.wav") << true;
-    QTest::newRow("climbing out") << QByteArray("../outside/secret.wav") << false;
-    QTest::newRow("absolute, outside") << QByteArray("@/outside/secret.wav") << false;
-    QTest::newRow("absolute, inside") << QByteArray("@/sounds/inside.wav") << true;
-    QTest::newRow("link out") << QByteArray("link.wav") << false;
-    QTest::newRow("link in") << QByteArray("alias.wav") << true;
-    QTest::newRow("folder") << QByteArray("sub") << false;
-    QTest::newRow("the folder itself") << QByteArray("") << false;
-    QTest::newRow("deleted") << QByteArray("gone.wav") << false;
+    QTest::newRow("inside") << QByteArray("inside.wav") << QByteArray("inside");
+    QTest::newRow("inside, through ..") << QByteArray("sub/../inside.wav") << QByteArray("inside");
+    QTest::newRow("climbing out") << QByteArray("../outside/secret.wav") << QByteArray();
+    QTest::newRow("climbing out and back")
+        << QByteArray("../sounds/inside.wav") << QByteArray("inside");
+    QTest::newRow("climbing out through a subfolder")
+        << QByteArray("sub/../../outside/secret.wav") << QByteArray();
+    QTest::newRow("absolute, outside") << QByteArray("@/outside/secret.wav") << QByteArray();
+    QTest::newRow("absolute, inside") << QByteArray("@/sounds/inside.wav") << QByteArray("inside");
+    // Links in the folder are the user's own, and the walk follows them.
+    QTest::newRow("link out") << QByteArray("link.wav") << QByteArray("secret");
+    QTest::newRow("link in") << QByteArray("alias.wav") << QByteArray("inside");
+    QTest::newRow("folder") << QByteArray("sub") << QByteArray();
+    QTest::newRow("the folder itself") << QByteArray("") << QByteArray();
+    QTest::newRow("the folder, through .") << QByteArray(".") << QByteArray();
+    QTest::newRow("deleted") << QByteArray("gone.wav") << QByteArray();
+    QTest::newRow("a FIFO") << QByteArray("fifo.wav") << QByteArray();
 }
 
 void TestSoundDir::servesOnlyFilesInsideTheFolder() {
     QFETCH(QByteArray, stored);
-    QFETCH(bool, served);
+    QFETCH(QByteArray, served);
 
     Folder folder;
     folder.write("inside.wav", "inside");
@@ -340,6 +359,7 @@ void TestSoundDir::servesOnlyFilesInsideTheFolder() {
     secret.close();
     QVERIFY(QFile::link(secret.fileName(), folder.sounds() + "/link.wav"));
     QVERIFY(QFile::link(folder.sounds() + "/inside.wav", folder.sounds() + "/alias.wav"));
+    QCOMPARE(mkfifo(local(folder.sounds() + "/fifo.wav").c_str(), 0600), 0);
     stored.replace("@", QFile::encodeName(QFileInfo(folder.sounds()).path()));
 
     // An index written by hand, as a damaged or foreign one could be.
@@ -349,7 +369,9 @@ void TestSoundDir::servesOnlyFilesInsideTheFolder() {
     QCOMPARE(dictionary->getWordCount(), 1u); // our index, not a rebuilt one
     QList<QByteArray> const addresses = addressesOf(dictionary, L"word0");
     QCOMPARE(addresses.size(), 1);
-    QCOMPARE(resourceOf(dictionary, addresses[0]), served ? QByteArray("inside") : QByteArray());
+    QByteArray const data = resourceOf(dictionary, addresses[0]);
+    QCOMPARE(data, served);
+    QCOMPARE(data.isNull(), served.isNull());
 }
 
 void TestSoundDir::walkEndsOnLinksBackIntoTheTree() {
@@ -359,21 +381,99 @@ void TestSoundDir::walkEndsOnLinksBackIntoTheTree() {
     QVERIFY(QFile::link(folder.sounds(), folder.sounds() + "/sub/loop"));
     QVERIFY(QFile::link(folder.sounds() + "/sub", folder.sounds() + "/sub/self"));
     QVERIFY(QFile::link(folder.sounds() + "/sub", folder.sounds() + "/alias"));
+    // A folder outside, linked in twice, with a link back into the tree.
     QDir(folder.outside()).mkdir("more");
-    QFile(folder.outside() + "/more/c.wav").open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link(folder.sounds(), folder.outside() + "/more/back"));
     QVERIFY(QFile::link(folder.outside() + "/more", folder.sounds() + "/more"));
-    QVERIFY(QFile::link(folder.outside() + "/more/c.wav", folder.sounds() + "/d.wav"));
+    QVERIFY(QFile::link(folder.outside() + "/more", folder.sounds() + "/sub/again"));
 
     sptr<Dictionary::Class> const dictionary = folder.loadSounds();
     QVERIFY(dictionary);
-    // Each folder once, whichever way it was reached; nothing from outside.
+    // Each folder once, whichever way it was reached.
     QCOMPARE(dictionary->getWordCount(), 2u);
     QCOMPARE(addressesOf(dictionary, L"a").size(), 1);
     QList<QByteArray> const b = addressesOf(dictionary, L"b");
     QCOMPARE(b.size(), 1);
     QCOMPARE(resourceOf(dictionary, b[0]), QByteArray("sub/b.wav"));
-    QVERIFY(addressesOf(dictionary, L"c").isEmpty());
-    QVERIFY(addressesOf(dictionary, L"d").isEmpty());
+}
+
+void TestSoundDir::linksOutOfTheFolderAreFollowed() {
+    Folder folder;
+    folder.write("a.wav");
+    QDir(folder.outside()).mkpath("more/deeper");
+    LsaFixture::writeFile(folder.outside() + "/more/c.wav", "c, outside");
+    LsaFixture::writeFile(folder.outside() + "/more/deeper/e.wav", "e, deeper outside");
+    LsaFixture::writeFile(folder.outside() + "/single.wav", "d, outside");
+    QVERIFY(QFile::link(folder.outside() + "/more", folder.sounds() + "/more"));
+    QVERIFY(QFile::link(folder.outside() + "/single.wav", folder.sounds() + "/d.wav"));
+    QVERIFY(QFile::link(folder.outside() + "/nothing.wav", folder.sounds() + "/dangling.wav"));
+
+    sptr<Dictionary::Class> const dictionary = folder.loadSounds();
+    QVERIFY(dictionary);
+    QCOMPARE(dictionary->getWordCount(), 4u);
+    struct Expected {
+        std::wstring word;
+        QByteArray path;
+        QByteArray content;
+    };
+    for (Expected const& expected :
+         {Expected{L"c", "more/c.wav", "c, outside"}, Expected{L"d", "d.wav", "d, outside"},
+          Expected{L"e", "more/deeper/e.wav", "e, deeper outside"}}) {
+        QList<QByteArray> const addresses = addressesOf(dictionary, expected.word);
+        QCOMPARE(addresses.size(), 1);
+        QCOMPARE(storedPath(folder.indexFile(), addresses[0].toUInt()), expected.path);
+        QCOMPARE(resourceOf(dictionary, addresses[0]), expected.content);
+    }
+    QVERIFY(addressesOf(dictionary, L"dangling").isEmpty());
+}
+
+void TestSoundDir::relativeFolderIsServedFromItsCanonicalPath() {
+    Folder folder;
+    folder.write("a.wav", "a sound");
+    folder.write("sub/b.wav", "b sound");
+    QString const before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFileInfo(folder.sounds()).path()));
+    RecordingInitializing initializing;
+    std::vector<sptr<Dictionary::Class>> const dictionaries =
+        folder.load({{"sounds", "Sounds"}, {"./sounds/../sounds/", "Again"}}, initializing);
+    QVERIFY(QDir::setCurrent(before));
+
+    QCOMPARE(dictionaries.size(), 2u);
+    for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
+        QCOMPARE(dictionary->getDictionaryFiles(),
+                 std::vector<std::string>{folder.canonicalSounds()});
+        QCOMPARE(resourceOf(dictionary, addressesOf(dictionary, L"a").value(0)),
+                 QByteArray("a sound"));
+        QCOMPARE(resourceOf(dictionary, addressesOf(dictionary, L"b").value(0)),
+                 QByteArray("b sound"));
+    }
+}
+
+void TestSoundDir::resourcesAreBoundInSize_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("served");
+
+    QTest::newRow("small") << qint64(1000) << true;
+    QTest::newRow("one byte past the bound") << qint64(Dictionary::maxResourceSize + 1) << false;
+    QTest::newRow("2 GiB") << (qint64(2) << 30) << false;
+    QTest::newRow("past 4 GiB") << (qint64(5) << 30) << false;
+}
+
+// Sparse files, so that a large one costs nothing to make: a resource past
+// the bound is refused before anything is read.
+void TestSoundDir::resourcesAreBoundInSize() {
+    QFETCH(qint64, size);
+    QFETCH(bool, served);
+
+    Folder folder;
+    QFile sound(folder.write("big.wav"));
+    QVERIFY(sound.resize(size));
+    sptr<Dictionary::Class> const dictionary = folder.loadSounds();
+    QVERIFY(dictionary);
+    QByteArray const data = resourceOf(dictionary, addressesOf(dictionary, L"big").value(0));
+    QCOMPARE(!data.isNull(), served);
+    if (served)
+        QCOMPARE(data.size(), size);
 }
 
 void TestSoundDir::subfolderChangesWaitForTheFolder() {

@@ -12,9 +12,11 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace StardictFixture;
@@ -100,6 +102,19 @@ void setModified(QString const& path, QDateTime const& time) {
         file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
+// The modification time to the nanosecond, as index freshness compares it:
+// an index put back to its time must not look a fraction older.
+timespec modifiedAt(QString const& path) {
+    struct stat st {};
+    stat(local(path).c_str(), &st);
+    return st.st_mtim;
+}
+
+void setModified(QString const& path, timespec const& time) {
+    timespec const times[2] = {time, time};
+    utimensat(AT_FDCWD, local(path).c_str(), times, 0);
+}
+
 // A typed text field: its letter, the text and a zero byte.
 QByteArray typed(char type, QByteArray const& text) {
     return type + text + '\0';
@@ -154,6 +169,7 @@ private slots:
     void badDictionariesAreReportedAndSkipped();
     void indexIsRebuiltOnlyWhenNeeded_data();
     void indexIsRebuiltOnlyWhenNeeded();
+    void replacementWithinTheIndexSecondRebuilds();
     void headerKeepsDeclaredCounts();
     void bogusWordCountDoesNotExhaustMemory();
     void damagedIndexHeaderIsRefused();
@@ -389,7 +405,7 @@ void TestStardict::indexIsRebuiltOnlyWhenNeeded() {
     QCOMPARE(first.announced, std::vector<std::string>{"Fruit"});
     QString const indexFile = dir.filePath(QString::fromStdString(first.dictionaries[0]->getId()));
 
-    QDateTime const indexTime = QFileInfo(indexFile).lastModified();
+    timespec const indexTime = modifiedAt(indexFile);
     if (change == "version")
         patchHeaderWord(indexFile, 1, 10);
     else if (change == "signature")
@@ -397,7 +413,7 @@ void TestStardict::indexIsRebuiltOnlyWhenNeeded() {
     else if (change == "truncate")
         QFile::resize(indexFile, 43);
     else if (change == "older")
-        setModified(dir.filePath("d.dict"), indexTime.addSecs(5));
+        setModified(dir.filePath("d.dict"), timespec{indexTime.tv_sec + 5, indexTime.tv_nsec});
     if (change != "older")
         setModified(indexFile, indexTime);
 
@@ -407,6 +423,50 @@ void TestStardict::indexIsRebuiltOnlyWhenNeeded() {
     QCOMPARE(second.announced.size(), size_t(rebuilt ? 1 : 0));
     QCOMPARE(headerWord(indexFile, 1), 11u);
     QCOMPARE(articleOf(second.dictionaries[0], L"apple"), fragment("apple", tBlock("an apple")));
+}
+
+// A dictionary replaced just after its index was written, within the same
+// second and with the old modification time kept (as tar and cp -p keep it),
+// is indexed again: its new articles are found, not the old ones.
+void TestStardict::replacementWithinTheIndexSecondRebuilds() {
+    QTemporaryDir dir;
+    QDateTime const old = QDateTime::currentDateTime().addYears(-3);
+    QList<Entry> const replaced = {{"apple", typed('t', "a new apple")},
+                                   {"Pear", typed('t', "a pear")}};
+    auto secondsOf = [](timespec const& time) { return time.tv_sec; };
+    for (int attempt = 0;; ++attempt) {
+        QVERIFY2(attempt < 20, "no replacement fell within the second of its index");
+        QString const ifoFile = writeDictionary(dir.path(), "d", fruit, {"bookname=Fruit"});
+        for (QString const ending : {"ifo", "idx", "dict"})
+            setModified(dir.filePath("d." + ending), old);
+        Loaded const first = load({ifoFile}, dir.path());
+        QCOMPARE(first.dictionaries.size(), size_t(1));
+        QString const indexFile =
+            dir.filePath(QString::fromStdString(first.dictionaries[0]->getId()));
+        QCOMPARE(articleOf(first.dictionaries[0], L"apple"), fragment("apple", tBlock("an apple")));
+
+        // Later than the index by more than the clock's tick, still within
+        // its second (else the whole seconds would see it, and the case is
+        // tried again).
+        QThread::msleep(20);
+        writeDictionary(dir.path(), "d", replaced, {"bookname=Fruit"});
+        for (QString const ending : {"ifo", "idx", "dict"})
+            setModified(dir.filePath("d." + ending), old);
+        struct stat index, data;
+        QCOMPARE(stat(local(indexFile).c_str(), &index), 0);
+        QCOMPARE(stat(local(dir.filePath("d.dict")).c_str(), &data), 0);
+        if (secondsOf(index.st_mtim) != secondsOf(data.st_ctim)) {
+            QFile::remove(indexFile);
+            continue;
+        }
+
+        Loaded const second = load({ifoFile}, dir.path());
+        QCOMPARE(second.dictionaries.size(), size_t(1));
+        QCOMPARE(second.announced, std::vector<std::string>{"Fruit"});
+        QCOMPARE(articleOf(second.dictionaries[0], L"apple"),
+                 fragment("apple", tBlock("a new apple")));
+        break;
+    }
 }
 
 void TestStardict::headerKeepsDeclaredCounts() {
@@ -466,7 +526,7 @@ void TestStardict::damagedIndexHeaderIsRefused() {
     Loaded const first = load({ifoFile}, dir.path());
     QCOMPARE(first.dictionaries.size(), size_t(1));
     QString const indexFile = dir.filePath(QString::fromStdString(first.dictionaries[0]->getId()));
-    QDateTime const indexTime = QFileInfo(indexFile).lastModified();
+    timespec const indexTime = modifiedAt(indexFile);
     patchHeaderWord(indexFile, 7, 0xFFFFFFF0u); // book name size
     setModified(indexFile, indexTime);
 
@@ -848,7 +908,7 @@ void TestStardict::damagedIndexFailsCleanly() {
     Loaded const first = load({ifoFile}, dir.path());
     QCOMPARE(first.dictionaries.size(), size_t(1));
     QString const indexFile = dir.filePath(QString::fromStdString(first.dictionaries[0]->getId()));
-    QDateTime const indexTime = QFileInfo(indexFile).lastModified();
+    timespec const indexTime = modifiedAt(indexFile);
     {
         QFile file(indexFile);
         QVERIFY(file.open(QIODevice::ReadWrite));

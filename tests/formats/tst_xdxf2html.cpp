@@ -5,6 +5,7 @@
 #include <QDomElement>
 #include <QDomNamedNodeMap>
 #include <QDomNodeList>
+#include <QFile>
 #include <QStringList>
 #include <QtTest>
 
@@ -37,6 +38,48 @@ QString attributesOf(QDomElement const& el) {
     return items.join(QLatin1Char(';'));
 }
 
+// One element of `count` attributes named a0, a1 and so on.
+QString elementOfAttributes(int count) {
+    QString element = QStringLiteral("<nu");
+    for (int i = 0; i < count; ++i)
+        element += QStringLiteral(" a%1=\"1\"").arg(i);
+    return element + QStringLiteral(">x</nu>");
+}
+
+// Whether a sanitizer's own bookkeeping decides how much memory we use.
+constexpr bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+// Starts the peak resident size of this process afresh; false where the
+// system does not let it.
+bool resetPeakResidentSize() {
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1 && file.flush();
+}
+
+// One of the sizes of this process that the system reports in kB (VmRSS,
+// VmHWM), in bytes; -1 when it reports none.
+qint64 processSize(QByteArray const& name) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine())
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
 } // namespace
 
 class TestXdxf2Html : public QObject {
@@ -50,6 +93,10 @@ private slots:
     void elementsAreRenamed();
     void nestedElementsOfOneNameAreAllRenamed();
     void nestedLinksAroundLargeTextCostLittle();
+    void outputIsASmallMultipleOfTheField_data();
+    void outputIsASmallMultipleOfTheField();
+    void manySiblingsCostLittleMemory();
+    void deepLinesKeepTheIndentationOf16Levels();
     void attributesComeInAFixedOrder_data();
     void attributesComeInAFixedOrder();
     void layoutIsTheToolkitSerialisers_data();
@@ -57,6 +104,10 @@ private slots:
     void linkTargetIsCutBetweenCharacters();
     void unparsableFieldComesBackAsItStood_data();
     void unparsableFieldComesBackAsItStood();
+    void crowdedElementIsRefused_data();
+    void crowdedElementIsRefused();
+    void onlyAttributesCountTowardsTheBound_data();
+    void onlyAttributesCountTowardsTheBound();
 };
 
 void TestXdxf2Html::plainTextIsWrappedInItsBlock() {
@@ -114,6 +165,10 @@ void TestXdxf2Html::elementsAreRenamed_data() {
                                                   << "a"
                                                   << "class=xdxf_kref;href=bword://big red pear"
                                                   << "big red pear";
+    QTest::newRow("kref links to its CDATA too") << "<kref>big <![CDATA[red]]> pear</kref>"
+                                                 << "a"
+                                                 << "class=xdxf_kref;href=bword://big red pear"
+                                                 << "big red pear";
     QTest::newRow("abr") << "<abr>adj.</abr>"
                          << "span"
                          << "class=xdxf_abr"
@@ -206,6 +261,80 @@ void TestXdxf2Html::nestedLinksAroundLargeTextCostLittle() {
     QCOMPARE(link.firstChildElement().attribute("class"), QStringLiteral("xdxf_k"));
 }
 
+void TestXdxf2Html::outputIsASmallMultipleOfTheField_data() {
+    QTest::addColumn<QString>("in");
+    QTest::newRow("sibling links") << QStringLiteral("<kref/>").repeated(20000);
+    QTest::newRow("sibling colours") << QStringLiteral("<c c=\"r\"/>").repeated(20000);
+    QTest::newRow("siblings deep down") << QStringLiteral("<nu>").repeated(990) +
+                                               QStringLiteral("<b/>").repeated(20000) +
+                                               QStringLiteral("</nu>").repeated(990);
+    QTest::newRow("line breaks deep down") << QStringLiteral("<nu>").repeated(990) +
+                                                  QString(20000, '\n') +
+                                                  QStringLiteral("</nu>").repeated(990);
+    QTest::newRow("links nested around a long word") << QStringLiteral("<kref>").repeated(990) +
+                                                            QString(1024, 'w') +
+                                                            QStringLiteral("</kref>").repeated(990);
+    QTest::newRow("links nested around quotation marks")
+        << QStringLiteral("<kref>").repeated(990) + QString(1024, '"') +
+               QStringLiteral("</kref>").repeated(990);
+}
+
+// However the field is made, its HTML is at most a few times its size (a
+// line break, one byte, becomes an indented <br/>): the indentation of deep
+// lines stops growing, and links nested around a text copy no more of it,
+// all together, than the field holds.
+void TestXdxf2Html::outputIsASmallMultipleOfTheField() {
+    QFETCH(QString, in);
+    std::string const field = in.toStdString();
+    OutputCapture quiet(stdout);
+    std::string const out = Xdxf2Html::convert(field);
+    quiet.text();
+    QVERIFY(out.starts_with("<div class=\"sdct_x\">"));
+    QVERIFY2(out.size() <= 32 * field.size() + 64,
+             qPrintable(QStringLiteral("%1 bytes of HTML for %2 bytes of field")
+                            .arg(out.size())
+                            .arg(field.size())));
+}
+
+// 200,000 sibling elements (1.6 MB) are rendered within a small multiple of
+// the field's size, where an element tree of the toolkit took more than
+// 300 bytes for every byte of it.
+void TestXdxf2Html::manySiblingsCostLittleMemory() {
+    if (sanitized())
+        QSKIP("a sanitizer's own bookkeeping decides the memory used here");
+    std::string const field = QStringLiteral("<k>x</k>").repeated(200000).toStdString();
+    if (!resetPeakResidentSize())
+        QSKIP("this system does not let a process restart its peak resident size");
+    OutputCapture quiet(stdout);
+    resetPeakResidentSize();
+    qint64 const before = processSize("VmRSS");
+    std::string const out = Xdxf2Html::convert(field);
+    qint64 const peak = processSize("VmHWM");
+    quiet.text();
+    QCOMPARE(out.size(), size_t(200000 * 31 + 28));
+    QVERIFY(before > 0 && peak > 0);
+    QVERIFY2(peak - before < qint64(32 * field.size()),
+             qPrintable(QStringLiteral("%1 MB more at the peak").arg((peak - before) >> 20)));
+}
+
+void TestXdxf2Html::deepLinesKeepTheIndentationOf16Levels() {
+    int const depth = 40;
+    auto line = [](int level, QByteArray const& markup) {
+        return QByteArray(std::min(level, 16), ' ') + markup + '\n';
+    };
+    QByteArray expected = "<div class=\"sdct_x\">\n";
+    for (int level = 1; level <= depth; ++level)
+        expected += line(level, "<nu>");
+    expected += line(depth + 1, "<b/>");
+    for (int level = depth; level >= 1; --level)
+        expected += line(level, "</nu>");
+    expected += "</div>\n";
+    OutputCapture quiet(stdout);
+    QCOMPARE(QByteArray::fromStdString(convert(QStringLiteral("<nu>").repeated(depth) + "<b/>" +
+                                               QStringLiteral("</nu>").repeated(depth))),
+             expected);
+}
+
 void TestXdxf2Html::attributesComeInAFixedOrder_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QByteArray>("out");
@@ -251,6 +380,15 @@ void TestXdxf2Html::layoutIsTheToolkitSerialisers_data() {
     QTest::newRow("blank text between elements") << "<k>a</k>  <k>b</k>";
     QTest::newRow("deep nesting") << "<k><ex><tr><co><abr><dtrn>x</dtrn></abr></co></tr></ex></k>";
     QTest::newRow("non-ASCII") << "<k>\u00e9t\u00e9</k> \U0001F600";
+    QTest::newRow("blank texts are left out")
+        << "<k>a</k> <k>b</k>&#160;&#160;<k>c</k>&#x3000;<ex>d</ex>&#9;&#13;<tr>e</tr>";
+    QTest::newRow("elements holding blanks only") << "<k> </k><ex>&#160;</ex>x<nu>&#x2028;</nu>";
+    QTest::newRow("blank CDATA is kept") << "<k><![CDATA[ ]]></k><![CDATA[]]><k/>";
+    QTest::newRow("comment and instruction last in their elements")
+        << "<k>a<!--c--></k><ex>b<?p d?></ex><nu><!--c--></nu><nu><?p?></nu>";
+    QTest::newRow("text after an instruction and a comment") << "<?p?>x<!--c-->y<k/><?q?><!--d-->";
+    QTest::newRow("nesting as deep as the indentation goes")
+        << QString("<nu>").repeated(15) + "<b/>x<b/>" + QString("</nu>").repeated(15);
 }
 
 // Apart from the order of attributes, the output is what the toolkit's own
@@ -291,6 +429,7 @@ void TestXdxf2Html::unparsableFieldComesBackAsItStood_data() {
     QTest::newRow("element left open") << "<k>apple";
     QTest::newRow("elements closed out of order") << "<k><ex>a</k></ex>";
     QTest::newRow("html entity") << "a&nbsp;b";
+    QTest::newRow("document type declaration") << "<!DOCTYPE x>a";
     QTest::newRow("nesting deep enough to exhaust the stack")
         << QString("<nu>").repeated(200000) + QString("</nu>").repeated(200000);
 }
@@ -306,6 +445,52 @@ void TestXdxf2Html::unparsableFieldComesBackAsItStood() {
     QCOMPARE(QString::fromStdString(out), in);
     QVERIFY(printed.startsWith("Xdxf2html error, xml parse failed: "));
     QVERIFY(printed.contains("\nThe input was: " + in.toUtf8() + "\n"));
+}
+
+void TestXdxf2Html::crowdedElementIsRefused_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<bool>("forAttributes"); // or for the fault before them
+    QTest::newRow("65 attributes") << "a <k>b</k> " + elementOfAttributes(65) << true;
+    QTest::newRow("50,000 attributes") << elementOfAttributes(50000) << true;
+    QTest::newRow("a fault before") << "a & b " + elementOfAttributes(65) << false;
+}
+
+// The toolkit's reader takes time growing with the square of an element's
+// attributes: a field with an element of more than 64 comes back as it
+// stood, with the two diagnostic lines, unless a fault before it says why.
+void TestXdxf2Html::crowdedElementIsRefused() {
+    QFETCH(QString, in);
+    QFETCH(bool, forAttributes);
+
+    OutputCapture source(stdout);
+    OutputCapture errors(stderr);
+    std::string const out = convert(in);
+    QByteArray const printed = errors.text();
+
+    QCOMPARE(QString::fromStdString(out), in);
+    QVERIFY(printed.startsWith("Xdxf2html error, xml parse failed: "));
+    QCOMPARE(printed.contains("an element has more than 64 attributes at 1,"), forAttributes);
+    QVERIFY(printed.contains("\nThe input was: " + in.toUtf8() + "\n"));
+}
+
+void TestXdxf2Html::onlyAttributesCountTowardsTheBound_data() {
+    QTest::addColumn<QString>("in");
+    QString const equals(100, '=');
+    QTest::newRow("64 attributes") << elementOfAttributes(64);
+    QTest::newRow("in attribute values") << "<nu a=\"" + equals + "\" b='" + equals + "'>x</nu>";
+    QTest::newRow("in a comment") << "<!--<nu " + equals + "-->x";
+    QTest::newRow("in CDATA") << "<k><![CDATA[<nu " + equals + "]]></k>";
+    QTest::newRow("in a processing instruction") << "<?p <nu " + equals + "?>x";
+    QTest::newRow("in text") << "<k>a</k> " + equals + " <k>b</k>";
+}
+
+void TestXdxf2Html::onlyAttributesCountTowardsTheBound() {
+    QFETCH(QString, in);
+    OutputCapture source(stdout);
+    OutputCapture errors(stderr);
+    std::string const out = convert(in);
+    QCOMPARE(errors.text(), QByteArray());
+    QVERIFY(out.starts_with("<div class=\"sdct_x\">"));
 }
 
 QTEST_GUILESS_MAIN(TestXdxf2Html)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,8 @@ private slots:
     void setHotKeyKeepsAnAwaitedSecondKey();
     void personTypesTheHotkey_data();
     void personTypesTheHotkey();
+    void theFieldShowsOnlyTheHotkey_data();
+    void theFieldShowsOnlyTheHotkey();
 };
 
 void tst_HotKeyEdit::startsEmpty() {
@@ -247,6 +250,78 @@ void tst_HotKeyEdit::personTypesTheHotkey() {
     QVERIFY(TestSupport::screenshot(window.winId(), picture));
     QImage const image(picture);
     QCOMPARE(image.size(), window.size() * window.devicePixelRatio());
+}
+
+void tst_HotKeyEdit::theFieldShowsOnlyTheHotkey_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("the context menu's Delete") << "right click, Delete";
+    QTest::newRow("the context menu's Paste") << "right click, Paste";
+    QTest::newRow("the selection pasted with the middle button") << "middle click";
+    QTest::newRow("text dragged from another field") << "drop";
+}
+
+// What a person may do to a line edit other than pressing keys in it leaves
+// the field showing the hotkey it holds.
+void tst_HotKeyEdit::theFieldShowsOnlyTheHotkey() {
+    QFETCH(QString, gesture);
+    if (QString const missing = TestSupport::desktopMissing({"xdotool", "xclip", "import"});
+        !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+
+    QWidget window;
+    auto* const edit = new HotKeyEdit(&window);
+    auto* const other = new QLineEdit("other text", &window);
+    other->setDragEnabled(true);
+    auto* const layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(other);
+    window.resize(320, 90);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(window.winId())}));
+    Config::HotKey const value(QKeySequence::fromString("Ctrl+Alt+Z"));
+    edit->setHotKey(value);
+    QVERIFY(TestSupport::setSelection("clipboard", "pasted text"));
+    QVERIFY(TestSupport::setSelection("primary", "selected text"));
+
+    QPoint const field = edit->mapToGlobal(edit->rect().center());
+    auto const at = [](QPoint const& point) {
+        return QStringList{"mousemove", QString::number(point.x()), QString::number(point.y())};
+    };
+    if (gesture.startsWith("right click")) {
+        // All selected first, so that Delete would have something to delete.
+        QVERIFY(TestSupport::xdotool(at(field) + QStringList{"click", "1"}));
+        QTest::qWait(200);
+        edit->selectAll();
+        QVERIFY(TestSupport::xdotool({"click", "3"}));
+        QTest::qWait(300);
+        if (auto* const menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QString const wanted = gesture.endsWith("Delete") ? "Delete" : "Paste";
+            for (QAction* const action : menu->actions())
+                if (action->text().remove('&').startsWith(wanted))
+                    action->trigger();
+            menu->close();
+        }
+    } else if (gesture == "middle click") {
+        QVERIFY(TestSupport::xdotool(at(field) + QStringList{"click", "2"}));
+    } else {
+        // Picked up by its first letters.
+        other->selectAll();
+        QVERIFY(
+            TestSupport::dragFromTo(other->mapToGlobal(QPoint(12, other->height() / 2)), field));
+    }
+    QTest::qWait(300);
+
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(edit->text(), QString("Ctrl+Alt+Z"));
+    QCOMPARE(edit->getHotKey().key1, value.key1);
+    QCOMPARE(edit->getHotKey().modifiers, value.modifiers);
+    QCOMPARE(other->text(), QString("other text"));
+
+    QTemporaryDir folder;
+    QString const name = QString(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "-");
+    QVERIFY(
+        TestSupport::screenshot(window.winId(), folder.filePath("hotkeyedit-" + name + ".png")));
 }
 
 QTEST_MAIN(tst_HotKeyEdit)

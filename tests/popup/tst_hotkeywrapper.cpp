@@ -3,12 +3,14 @@
 // client holds the focus and shows which keys the grabs keep away from it.
 
 #include "config/config.h"
+#include "popup/hotkeyedit.h"
 #include "popup/hotkeywrapper.h"
 #include "support/desktop.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -36,8 +38,10 @@ private slots:
     void hotkeysAsPressed();
     void keysWithoutXKeyCodeAreRefused_data();
     void keysWithoutXKeyCodeAreRefused();
+    void everyKeyTheEditorTakesIsGrabbedAndFires_data();
+    void everyKeyTheEditorTakesIsGrabbedAndFires();
     void destroyingWhileAwaitingSecondStrokeReleasesEveryGrab();
-    void keyGrabbedByAnotherClientStillFires();
+    void keyGrabbedByAnotherClientIsReportedAndStillFires();
     void monitorsRegisterWithTheApplication();
 
 private:
@@ -49,6 +53,7 @@ private:
     QList<quint32> keyCodes(QStringList const& names) const;
 
     std::unique_ptr<FocusedWindow> focused;
+    std::unique_ptr<QWidget> editorWindow; // holds a hotkey editor
     QList<Report> reports;
 };
 
@@ -217,6 +222,14 @@ void tst_HotkeyWrapper::hotkeysAsPressed_data() {
     QTest::newRow("so is Ctrl with keypad Insert")
         << QStringList{"Ctrl+Ins,Ins"} << QStringList{"ctrl+KP_Insert", "ctrl+KP_Insert"}
         << QList<int>{0} << QStringList{"KP_Insert", "KP_Insert"};
+    QTest::newRow("a keypad key's second stroke is on the keypad too")
+        << QStringList{"Ctrl+Num+1,1"}
+        << QStringList{"Num_Lock", "ctrl+KP_End", "ctrl+KP_End", "Num_Lock"} << QList<int>{0}
+        << QStringList{};
+    QTest::newRow("not on the main keys")
+        << QStringList{"Ctrl+Num+1,1"}
+        << QStringList{"Num_Lock", "ctrl+KP_End", "ctrl+1", "Num_Lock"} << QList<int>{}
+        << QStringList{"1"};
     QTest::newRow("a second stroke that copies is never grabbed")
         << QStringList{"Ctrl+F11,C"} << QStringList{"ctrl+F11", "ctrl+c"} << QList<int>{0}
         << QStringList{"c"};
@@ -265,9 +278,13 @@ void tst_HotkeyWrapper::keysWithoutXKeyCodeAreRefused_data() {
     QTest::newRow("two strokes") << int(Qt::Key_F11) << int(Qt::Key_F12) << true << 1
                                  << QStringList{"a"};
     QTest::newRow("Insert, named for X") << int(Qt::Key_Insert) << 0 << true << 0 << all;
-    QTest::newRow("first key without X name") << int(Qt::Key_Period) << 0 << false << 0 << all;
-    QTest::newRow("second key without X name")
-        << int(Qt::Key_F11) << int(Qt::Key_Period) << false << 0 << all;
+    QTest::newRow("first key not on this keyboard") << int(Qt::Key_F35) << 0 << false << 0 << all;
+    QTest::newRow("second key not on this keyboard")
+        << int(Qt::Key_F11) << int(Qt::Key_F35) << false << 0 << all;
+    QTest::newRow("a letter not on this keyboard")
+        << int(Qt::Key_ydiaeresis) << 0 << false << 0 << all;
+    QTest::newRow("a key the monitor counts as a modifier")
+        << int(Qt::Key_Super_L) << 0 << false << 0 << all;
 }
 
 // Grabbing key code 0 would grab every key with the modifiers, and a lost
@@ -292,6 +309,151 @@ void tst_HotkeyWrapper::keysWithoutXKeyCodeAreRefused() {
     QCOMPARE(focused->takePresses(), keyCodes(reachedWindow));
 }
 
+void tst_HotkeyWrapper::everyKeyTheEditorTakesIsGrabbedAndFires_data() {
+    QTest::addColumn<QString>("chord");  // as xdotool presses it
+    QTest::addColumn<QString>("hotkey"); // as the editor then shows it
+    QTest::addColumn<bool>("numLock");   // on while the chord is pressed
+    // Whether the grab keeps the key from the focused window: keypad Insert
+    // is Insert to the monitor, which grabs the Insert key.
+    QTest::addColumn<bool>("grabbed");
+
+    auto const row = [](QString const& chord, QString const& hotkey, bool numLock = false,
+                        bool grabbed = true) {
+        QTest::addRow("%s%s", qPrintable(chord), numLock ? " with Num Lock" : "")
+            << chord << hotkey << numLock << grabbed;
+    };
+
+    // Ctrl+C and Ctrl+Insert copy: they are never grabbed as first strokes.
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        row(QString("ctrl+%1").arg(letter), QString("Ctrl+%1").arg(QChar(letter).toUpper()), false,
+            letter != 'c');
+    row("ctrl+shift+a", "Ctrl+Shift+A");
+    row("alt+shift+z", "Alt+Shift+Z");
+
+    QString const shiftedDigits = ")!@#$%^&*(";
+    for (int digit = 0; digit <= 9; ++digit) {
+        row(QString("ctrl+%1").arg(digit), QString("Ctrl+%1").arg(digit));
+        row(QString("ctrl+shift+%1").arg(digit),
+            QString("Ctrl+Shift+%1").arg(shiftedDigits[digit]));
+    }
+
+    // The punctuation keys of a US keyboard, plain and with Shift.
+    QStringList const punctuation = {"minus",     "equal",      "bracketleft", "bracketright",
+                                     "semicolon", "apostrophe", "grave",       "backslash",
+                                     "comma",     "period",     "slash"};
+    QString const plain = "-=[];'`\\,./";
+    QString const shifted = "_+{}:\"~|<>?";
+    for (qsizetype i = 0; i < punctuation.size(); ++i) {
+        row("ctrl+" + punctuation[i], QString("Ctrl+") + plain[i]);
+        row("ctrl+shift+" + punctuation[i], QString("Ctrl+Shift+") + shifted[i]);
+    }
+    row("ctrl+space", "Ctrl+Space");
+    row("ctrl+shift+space", "Ctrl+Shift+Space");
+
+    // The keys whose names differ between the toolkit and X.
+    row("ctrl+Escape", "Ctrl+Esc");
+    row("ctrl+Tab", "Ctrl+Tab");
+    row("ctrl+shift+Tab", "Ctrl+Shift+Backtab");
+    row("ctrl+BackSpace", "Ctrl+Backspace");
+    row("ctrl+Return", "Ctrl+Return");
+    row("ctrl+Insert", "Ctrl+Ins", false, false);
+    row("alt+Insert", "Alt+Ins");
+    row("ctrl+Delete", "Ctrl+Del");
+    row("ctrl+Home", "Ctrl+Home");
+    row("ctrl+End", "Ctrl+End");
+    row("ctrl+Prior", "Ctrl+PgUp");
+    row("ctrl+Next", "Ctrl+PgDown");
+    row("ctrl+Left", "Ctrl+Left");
+    row("ctrl+Up", "Ctrl+Up");
+    row("ctrl+Right", "Ctrl+Right");
+    row("ctrl+Down", "Ctrl+Down");
+    row("ctrl+Print", "Ctrl+Print");
+    row("ctrl+Scroll_Lock", "Ctrl+ScrollLock");
+    row("ctrl+Menu", "Ctrl+Menu");
+    row("Pause", "Pause"); // Ctrl+Pause is Break, which the toolkit cannot name
+    row("Prior", "PgUp");
+    row("shift+Next", "Shift+PgDown");
+    for (int f = 1; f <= 12; ++f)
+        row(QString("ctrl+F%1").arg(f), QString("Ctrl+F%1").arg(f));
+    row("F9", "F9");
+
+    // The keypad: without Num Lock its keys move, with it they are digits.
+    QStringList const moving = {"KP_Home",  "KP_Up",  "KP_Prior", "KP_Left", "KP_Begin",
+                                "KP_Right", "KP_End", "KP_Down",  "KP_Next", "KP_Delete"};
+    QStringList const movingShown = {"Home",  "Up",  "PgUp", "Left",   "Clear",
+                                     "Right", "End", "Down", "PgDown", "Del"};
+    QString const digitsShown = "789456123.";
+    for (qsizetype i = 0; i < moving.size(); ++i) {
+        row("ctrl+" + moving[i], "Ctrl+Num+" + movingShown[i]);
+        row("ctrl+" + moving[i], QString("Ctrl+Num+") + digitsShown[i], true);
+    }
+    for (qsizetype i = 0; i < moving.size(); ++i)
+        row("alt+shift+" + moving[i], "Alt+Shift+Num+" + movingShown[i]);
+    row("alt+KP_Insert", "Alt+Num+Ins", false, false);
+    row("alt+KP_Insert", "Alt+Num+0", true, false);
+    row("ctrl+KP_Add", "Ctrl+Num++");
+    row("ctrl+KP_Subtract", "Ctrl+Num+-");
+    row("ctrl+KP_Multiply", "Ctrl+Num+*");
+    row("ctrl+KP_Divide", "Ctrl+Num+/");
+    row("ctrl+KP_Enter", "Ctrl+Num+Enter");
+
+    // The keys of players, browsers and laptops.
+    row("XF86AudioRaiseVolume", "Volume Up");
+    row("XF86AudioLowerVolume", "Volume Down");
+    row("XF86AudioMute", "Volume Mute");
+    row("XF86AudioPlay", "Media Play");
+    row("XF86AudioStop", "Media Stop");
+    row("XF86AudioPrev", "Media Previous");
+    row("XF86AudioNext", "Media Next");
+    row("ctrl+XF86Back", "Ctrl+Back");
+    row("ctrl+XF86Forward", "Ctrl+Forward");
+    row("ctrl+XF86HomePage", "Ctrl+Home Page");
+    row("ctrl+XF86Search", "Ctrl+Search");
+    row("ctrl+XF86Mail", "Ctrl+Launch Mail");
+    row("ctrl+XF86Favorites", "Ctrl+Favorites");
+    row("ctrl+XF86Reload", "Ctrl+Reload");
+}
+
+// Each key as a person gives it to the hotkey editor, then registered and
+// pressed: the monitor grabs it, so the focused window never sees it, and
+// fires once.
+void tst_HotkeyWrapper::everyKeyTheEditorTakesIsGrabbedAndFires() {
+    QFETCH(QString, chord);
+    QFETCH(QString, hotkey);
+    QFETCH(bool, numLock);
+    QFETCH(bool, grabbed);
+
+    if (numLock)
+        QVERIFY(TestSupport::xdotool({"key", "Num_Lock"}));
+
+    if (!editorWindow) {
+        editorWindow = std::make_unique<QWidget>();
+        (new QVBoxLayout(editorWindow.get()))->addWidget(new HotKeyEdit(editorWindow.get()));
+        editorWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editorWindow.get()));
+    }
+    auto* const edit = editorWindow->findChild<HotKeyEdit*>();
+    // A modifier pressed alone ends the wait for a second key that the row
+    // before may have left.
+    edit->setHotKey({});
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(editorWindow->winId()),
+                                  "key", "shift", "key", chord}));
+    QTRY_COMPARE(edit->text(), hotkey);
+    Config::HotKey const typed = edit->getHotKey();
+
+    std::unique_ptr<HotkeyWrapper> const monitor = makeMonitor({});
+    QVERIFY(monitor);
+    QVERIFY(monitor->setGlobalKey(typed.key1, typed.key2, typed.modifiers, 5));
+    QSignalSpy activated(monitor.get(), &HotkeyWrapper::hotkeyActivated);
+    focused->focus();
+    focused->takePresses();
+    QVERIFY(press(chord));
+    QTRY_COMPARE(activated.size(), 1);
+
+    QCOMPARE(activated.front().front().toInt(), 5);
+    QCOMPARE(focused->takePresses().isEmpty(), grabbed);
+}
+
 void tst_HotkeyWrapper::destroyingWhileAwaitingSecondStrokeReleasesEveryGrab() {
     std::unique_ptr<HotkeyWrapper> monitor = makeMonitor({"Ctrl+C,C", "Ctrl+Alt+X"});
     QVERIFY(monitor);
@@ -305,14 +467,17 @@ void tst_HotkeyWrapper::destroyingWhileAwaitingSecondStrokeReleasesEveryGrab() {
 }
 
 // Desktops grab keys of their own; the server then refuses our grab, which
-// must not end the program. The monitor still sees the key and fires.
-void tst_HotkeyWrapper::keyGrabbedByAnotherClientStillFires() {
+// must not end the program. The monitor says so, for the user to learn
+// that the key also reaches the desktop, and still sees the key and fires.
+void tst_HotkeyWrapper::keyGrabbedByAnotherClientIsReportedAndStillFires() {
     FocusedWindow desktop;
     QVERIFY(desktop.isOpen());
     desktop.grabKey("x", ControlMask | Mod1Mask);
 
-    std::unique_ptr<HotkeyWrapper> const monitor = makeMonitor({"Ctrl+Alt+X"});
+    std::unique_ptr<HotkeyWrapper> const monitor = makeMonitor({});
     QVERIFY(monitor);
+    Config::HotKey const hotkey(QKeySequence::fromString("Ctrl+Alt+X"));
+    QVERIFY(!monitor->setGlobalKey(hotkey.key1, hotkey.key2, hotkey.modifiers, 0));
     QSignalSpy activated(monitor.get(), &HotkeyWrapper::hotkeyActivated);
     focused->focus();
     focused->takePresses();

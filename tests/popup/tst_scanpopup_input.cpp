@@ -4,6 +4,7 @@
 
 #include "popupfixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace PopupTest;
@@ -13,6 +14,17 @@ namespace {
 
 QStringList const modifierKeys = {"Control_L", "Control_R", "Shift_L", "Shift_R",
                                   "Alt_L",     "Alt_R",     "Super_L", "Super_R"};
+
+// The memory this process holds, in kB.
+long residentKb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray const& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
 
 } // namespace
 
@@ -30,6 +42,7 @@ private slots:
     void modifierGate();
     void clipboardHotkeyNeedsNeitherScanningNorKeys();
     void newWordReplacesTheShownOneWhereItIs();
+    void longSelectionsLeaveNoMemoryBehind();
     void placedNearThePointer_data();
     void placedNearThePointer();
 
@@ -219,6 +232,38 @@ void tst_ScanPopupInput::newWordReplacesTheShownOneWhereItIs() {
     QVERIFY(popup.showsWord("world"));
     QVERIFY(popup.showsPageOf("world"));
     QCOMPARE(popup.popup.pos(), shownAt);
+}
+
+// Selections of millions of characters, each shown and hidden with Esc,
+// leave the program's memory near its level before them: the toolkit's
+// transfers of such selections from the other program keep about 12 MB,
+// while each page of a word that long would keep tens of megabytes more.
+void tst_ScanPopupInput::longSelectionsLeaveNoMemoryBehind() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine");
+#endif
+    Popup popup(*engine);
+    popup.popup.enableScanning();
+    QVERIFY(movePointer({200, 200}));
+    QVERIFY(select("primary", "hello"));
+    QVERIFY(popup.showsPageOf("hello"));
+    QVERIFY(TestSupport::xdotool({"key", "Escape"}));
+    POPUP_TRY_VERIFY(!popup.popup.isVisible());
+    long const before = residentKb();
+
+    for (int round = 1; round <= 5; ++round) {
+        QString const word = QString("w%1").arg(round);
+        QString const text = (word + " ").repeated(2'500'000 / 3);
+        QVERIFY(select("primary", text));
+        QVERIFY(popup.showsWord((word + " ").repeated(10) + word + "...", 10000));
+        POPUP_TRY_VERIFY(popup.loads > 0 && popup.loadedWord.startsWith(word + " " + word));
+        QVERIFY(TestSupport::xdotool({"key", "Escape"}));
+        POPUP_TRY_VERIFY(!popup.popup.isVisible());
+    }
+    long const after = residentKb();
+    QVERIFY(before > 0 && after > 0);
+    qInfo("resident memory before %ld kB, after %ld kB", before, after);
+    QVERIFY2(after - before < 20 * 1024, qPrintable(QString("%1 kB more").arg(after - before)));
 }
 
 void tst_ScanPopupInput::placedNearThePointer_data() {

@@ -18,6 +18,7 @@ namespace {
 // when `wide`.
 QString letters(int length, bool wide = false) {
     QString word;
+    word.reserve(wide ? 2 * length : length);
     for (int i = 0; i < length; ++i)
         word += wide ? QString::fromUcs4(U"\U0001D538", 1) : QString(QChar(u'a' + i % 26));
     return word;
@@ -25,6 +26,14 @@ QString letters(int length, bool wide = false) {
 
 std::wstring wide(QString const& word) {
     return word.toStdWString();
+}
+
+// The label's form of a word: its first 32 characters and "...".
+QString elided(QString const& word) {
+    QList<uint> const characters = word.toUcs4();
+    if (characters.size() <= 32)
+        return word;
+    return QString::fromUcs4(reinterpret_cast<char32_t const*>(characters.constData()), 32) + "...";
 }
 
 } // namespace
@@ -39,6 +48,8 @@ private slots:
     void cleanup();
     void wordLabel_data();
     void wordLabel();
+    void aLongSelectionIsCutForItsPage_data();
+    void aLongSelectionIsCutForItsPage();
     void hiding_data();
     void hiding();
     void escapeClosesTheFindBarFirst();
@@ -124,6 +135,45 @@ void tst_ScanPopupWindow::wordLabel() {
         QVERIFY(popup.showsPageOf(word));
         QVERIFY(shoot(popup.popup, "markup-label"));
     }
+}
+
+void tst_ScanPopupWindow::aLongSelectionIsCutForItsPage_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lookedUp");
+
+    // Letters take one character of the page address each, Cyrillic ones
+    // six ("%D0%B4"), letters beyond the Basic Multilingual Plane twelve and
+    // a blank three.
+    int const most = int(ScanPopup::longestEncodedWord);
+    QTest::newRow("two and a half million letters") << letters(2'500'000) << letters(most);
+    QTest::newRow("as many as the address carries") << letters(most) << letters(most);
+    QTest::newRow("one letter more") << letters(most + 1) << letters(most);
+    QString const houses = QString("дом ").repeated(100'000);
+    int const fitting = (most / 21) * 4 + 2; // the last "до" fits, "м" not
+    QTest::newRow("Cyrillic, cut between letters") << houses << houses.left(fitting);
+    QTest::newRow("beyond the BMP, never half a letter")
+        << letters(10'000, true) << letters(most / 12, true);
+    QTest::newRow("a blank at the cut goes")
+        << letters(most - 3) + " " + letters(100) << letters(most - 3);
+    QTest::newRow("blanks and punctuation before it go first")
+        << " ,; " + letters(100'000) << letters(most);
+}
+
+// Whatever the length, the page shown is the page of the word in the label:
+// a text longer than the page address carries is looked up by its start.
+void tst_ScanPopupWindow::aLongSelectionIsCutForItsPage() {
+    QFETCH(QString, text);
+    QFETCH(QString, lookedUp);
+
+    Popup popup(*engine);
+    QVERIFY(showWord(popup, "hello"));
+    QVERIFY(popup.showsPageOf("hello"));
+    QVERIFY(showWord(popup, text));
+    QCOMPARE(popup.wordLabel()->text(), elided(lookedUp));
+    QVERIFY(popup.showsPageOf(lookedUp, 30000));
+    QCOMPARE(popup.pageGroup(), firstGroup);
+    if (QTest::currentDataTag() == QLatin1String("Cyrillic, cut between letters"))
+        QVERIFY(shoot(popup.popup, "long-selection"));
 }
 
 void tst_ScanPopupWindow::hiding_data() {
@@ -215,11 +265,13 @@ void tst_ScanPopupWindow::pinnedPopupIsAWindowThatStays() {
     QCOMPARE(popup.popup.pos(), shownAt);
     QVERIFY(shoot(popup.popup, "pinned"));
 
-    // A later word changes the label, not the title.
+    // A later word changes the label and the title, shown in the window's
+    // own name on the display.
     QVERIFY(select("clipboard", "world"));
     popup.popup.translateWordFromClipboard();
     QVERIFY(popup.showsWord("world"));
-    QCOMPARE(popup.popup.windowTitle(), letters(32) + "...");
+    POPUP_TRY_COMPARE(popup.popup.windowTitle(), QString("world"));
+    POPUP_TRY_COMPARE(popup.popup.windowHandle()->title(), QString("world"));
 
     // Unpinned, it is a popup again, still shown.
     popup.pinButton()->click();

@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <set>
 
@@ -72,6 +74,8 @@ private slots:
     void displayNames();
     void wordListBesideAffixFile_data();
     void wordListBesideAffixFile();
+    void onlyRegularFilesAreDataFiles_data();
+    void onlyRegularFilesAreDataFiles();
     void equalDisplayNamesKeepTheFirstListed();
     void emptyOrMissingFolderListsNothing();
 
@@ -96,6 +100,8 @@ private slots:
     void filesAreReadOnceWhicheverComesFirst_data();
     void filesAreReadOnceWhicheverComesFirst();
     void dictionaryDroppedWhileItsFilesAreRead();
+    void filesReplacedByFifosAfterListingFailTheLookups_data();
+    void filesReplacedByFifosAfterListingFailTheLookups();
 
 private:
     QTemporaryDir englishFolder;
@@ -187,6 +193,54 @@ void TestHunspell::wordListBesideAffixFile() {
     QCOMPARE(lists, expected);
 }
 
+void TestHunspell::onlyRegularFilesAreDataFiles_data() {
+    // Each name is a regular file, "|" a FIFO, "@" a folder, "->" a link to
+    // what follows.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("expected"); // word-list names, in any order
+
+    QTest::newRow("FIFO word list") << QStringList{"en_US.aff", "|en_US.dic"} << QStringList{};
+    QTest::newRow("FIFO affix file") << QStringList{"|en_US.aff", "en_US.dic"} << QStringList{};
+    QTest::newRow("folder word list") << QStringList{"en_US.aff", "@en_US.dic"} << QStringList{};
+    QTest::newRow("folder affix file") << QStringList{"@en_US.aff", "en_US.dic"} << QStringList{};
+    QTest::newRow("FIFO lower case, file upper case")
+        << QStringList{"fr.aff", "|fr.dic", "fr.DIC"} << QStringList{"fr.DIC"};
+    QTest::newRow("link to a FIFO word list")
+        << QStringList{"en_US.aff", "|pipe", "en_US.dic->pipe"} << QStringList{};
+    QTest::newRow("link to a FIFO affix file")
+        << QStringList{"|pipe", "en_US.aff->pipe", "en_US.dic"} << QStringList{};
+    QTest::newRow("links to files")
+        << QStringList{"real.aff", "real.dic", "en_US.aff->real.aff", "en_US.dic->real.dic"}
+        << QStringList{"en_US.dic", "real.dic"};
+    QTest::newRow("the others stay")
+        << QStringList{"en_US.aff", "|en_US.dic", "de.aff", "de.dic"} << QStringList{"de.dic"};
+}
+
+// A FIFO would block the thread that reads it for ever.
+void TestHunspell::onlyRegularFilesAreDataFiles() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir folder;
+    for (QString const& file : files) {
+        if (file.startsWith('|'))
+            QCOMPARE(mkfifo(QFile::encodeName(folder.filePath(file.mid(1))).constData(), 0600), 0);
+        else if (file.startsWith('@'))
+            QVERIFY(QDir(folder.path()).mkdir(file.mid(1)));
+        else if (file.contains("->"))
+            QVERIFY(QFile::link(folder.filePath(file.section("->", 1)),
+                                folder.filePath(file.section("->", 0, 0))));
+        else
+            writeFile(folder.filePath(file), "");
+    }
+    QStringList lists;
+    for (HunspellMorpho::DataFiles const& entry : HunspellMorpho::findDataFiles(folder.path()))
+        lists << QFileInfo(entry.dicFileName).fileName();
+    lists.sort();
+    expected.sort();
+    QCOMPARE(lists, expected);
+}
+
 void TestHunspell::equalDisplayNamesKeepTheFirstListed() {
     QTemporaryDir folder;
     writeDictionary(folder.path(), "en_US", "", "");
@@ -263,7 +317,13 @@ void TestHunspell::spellingCheckEchoesCorrectWords_data() {
     QTest::newRow("made by a suffix") << "houses" << QStringList{"houses"};
     QTest::newRow("punctuation around") << "\u00abhouse\u00bb," << QStringList{"house"};
     QTest::newRow("closing bracket and comma") << "house)," << QStringList{"house"};
-    QTest::newRow("opening bracket stays") << "(house)," << QStringList{};
+    QTest::newRow("brackets and comma") << "(house)," << QStringList{"house"};
+    QTest::newRow("opening bracket alone") << "(house" << QStringList{"house"};
+    QTest::newRow("square and curly brackets") << "{[house]}" << QStringList{"house"};
+    QTest::newRow("brackets, quotes and blanks")
+        << " \u00ab (house) \u00bb " << QStringList{"house"};
+    QTest::newRow("full-width brackets") << "\uff08house\uff09" << QStringList{"house"};
+    QTest::newRow("brackets inside stay") << "(house(s))" << QStringList{};
     QTest::newRow("blanks around") << "  tree " << QStringList{"tree"};
     QTest::newRow("misspelt") << "hous" << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
@@ -294,6 +354,7 @@ void TestHunspell::stemsOtherThanTheWord_data() {
     QTest::newRow("stem with a blank, then a field") << "peartree" << QStringList{"pear tree"};
     QTest::newRow("compound: no leading stem field") << "football" << QStringList{};
     QTest::newRow("punctuation around") << "houses)," << QStringList{"house"};
+    QTest::newRow("brackets around") << "(houses)," << QStringList{"house"};
     QTest::newRow("misspelt") << "hous" << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
     QTest::newRow("blank inside") << "two houses" << QStringList{};
@@ -323,7 +384,12 @@ void TestHunspell::suggestionArticle_data() {
         << "R&E"
         << QByteArray("<div class=\"lxspellsuggestion\">Spelling suggestions: "
                       "<a href=\"bword://R&amp;D\">R&amp;D</a></div>");
+    QTest::newRow("in brackets")
+        << "(cax),"
+        << QByteArray("<div class=\"lxspellsuggestion\">Spelling suggestions: "
+                      "<a href=\"bword://car\">car</a>, <a href=\"bword://cat\">cat</a></div>");
     QTest::newRow("correct word") << "house" << QByteArray();
+    QTest::newRow("correct word in brackets") << "(house)" << QByteArray();
     QTest::newRow("wrong only in case, among other suggestions") << "london" << QByteArray();
     QTest::newRow("blank inside") << "two housse" << QByteArray();
     QTest::newRow("nothing to suggest") << "qqqqqqqqqqqqqqqqqqqq" << QByteArray();
@@ -511,6 +577,46 @@ void TestHunspell::dictionaryDroppedWhileItsFilesAreRead() {
         dictionary->deferredInit();
         dictionary.reset();
     }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void TestHunspell::filesReplacedByFifosAfterListingFailTheLookups_data() {
+    QTest::addColumn<QString>("replaced");
+    QTest::addColumn<bool>("deferredInitFirst");
+    QTest::newRow("word list, read by a lookup") << "en_US.dic" << false;
+    QTest::newRow("word list, read ahead") << "en_US.dic" << true;
+    QTest::newRow("affix file, read by a lookup") << "en_US.aff" << false;
+}
+
+// A data file replaced by a FIFO between the listing and the reading makes
+// every lookup of that dictionary fail with the reason, never wait for ever;
+// dropping the dictionary waits for nothing.
+void TestHunspell::filesReplacedByFifosAfterListingFailTheLookups() {
+    QFETCH(QString, replaced);
+    QFETCH(bool, deferredInitFirst);
+
+    QTemporaryDir folder;
+    writeDictionary(folder.path(), "en_US", englishAffix, englishWords);
+    sptr<Dictionary::Class> dictionary = dictionaryOf(folder.path(), "en_US");
+    QVERIFY(dictionary);
+    QString const path = folder.filePath(replaced);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (deferredInitFirst)
+        dictionary->deferredInit();
+
+    QString const error =
+        "Can't load the Hunspell dictionary: Not a regular file: " + QDir::toNativeSeparators(path);
+    for (int i = 0; i < 2; ++i) {
+        sptr<Dictionary::WordSearchRequest> const prefix = dictionary->prefixMatch(L"house", 1);
+        QCOMPARE(wordsOf(prefix), QStringList{});
+        QCOMPARE(prefix->getErrorString(), error);
+        sptr<Dictionary::DataRequest> const article = dictionary->getArticle(L"hous", {});
+        TestSupport::waitFor(article);
+        QCOMPARE(article->dataSize(), -1L);
+        QCOMPARE(article->getErrorString(), error);
+    }
+    dictionary.reset();
     QThreadPool::globalInstance()->waitForDone();
 }
 

@@ -24,11 +24,18 @@ public:
         open(path, info);
     }
 
+    // The reading ahead uses the file, which goes before the base.
+    ~BareIndex() override { stopReadingAhead(); }
+
     // Opens the tree that `info` describes in the file at `path`.
     void open(std::string const& path, BtreeIndexing::IndexInfo const& info) {
         file = std::make_unique<File::Class>(path, "rb");
         openIndex(info, *file, mutex);
     }
+
+    // Reads the tree ahead at the `misses`th miss, whatever its size.
+    void readAheadAt(unsigned misses) { readAheadOnMisses(0, misses); }
+    using BtreeDictionary::waitForReadingAhead;
 
     std::string getName() override { return "bare index"; }
     Dictionary::Properties getProperties() override { return {}; }

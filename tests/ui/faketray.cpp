@@ -1,5 +1,7 @@
 #include "faketray.h"
 
+#include <QString>
+
 #include <X11/Xlib.h>
 
 namespace WindowTest {
@@ -22,6 +24,23 @@ FakeSystemTray::~FakeSystemTray() {
     auto* const x = static_cast<Display*>(display);
     XDestroyWindow(x, window);
     XCloseDisplay(x);
+}
+
+DesktopShortcut::DesktopShortcut(QString const& key, bool shift, bool control) {
+    Display* const x = XOpenDisplay(nullptr);
+    if (!x)
+        return;
+    display = x;
+    KeyCode const code = XKeysymToKeycode(x, XStringToKeysym(key.toLatin1().constData()));
+    unsigned const modifiers = (shift ? ShiftMask : 0) | (control ? ControlMask : 0);
+    held = code != 0 && XGrabKey(x, code, modifiers, DefaultRootWindow(x), True, GrabModeAsync,
+                                 GrabModeAsync);
+    XSync(x, False);
+}
+
+DesktopShortcut::~DesktopShortcut() {
+    if (display)
+        XCloseDisplay(static_cast<Display*>(display));
 }
 
 } // namespace WindowTest

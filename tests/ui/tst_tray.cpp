@@ -1,7 +1,7 @@
 // The tray icon and its scanning picture, closing the window and its clicks
-// with and without a system tray, the main-window hotkey, the About box, and
-// what the window drops, reloads, saves and makes again around the two
-// settings dialogs.
+// with and without a system tray, the main-window hotkey and the hotkeys that
+// cannot work, the About box, and what the window drops, reloads, saves and
+// makes again around the two settings dialogs.
 
 #include "windowfixture.h"
 
@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
 #include <QPushButton>
@@ -149,6 +150,8 @@ private slots:
     void trayIconClicksToggleTheWindow();
     void mainWindowHotkeyTogglesTheWindow_data();
     void mainWindowHotkeyTogglesTheWindow();
+    void hotkeysThatCannotWorkAreToldOnce_data();
+    void hotkeysThatCannotWorkAreToldOnce();
     void cancellingThePreferencesLeavesTheConfigurationAlone();
     void acceptedPreferencesAreAppliedAndSaved();
     void aNewDisplayStyleReloadsEveryTab_data();
@@ -375,6 +378,72 @@ void tst_Tray::mainWindowHotkeyTogglesTheWindow() {
     QCOMPARE(w.window->isVisible(), !(trayIcon && systemTray));
 }
 
+void tst_Tray::hotkeysThatCannotWorkAreToldOnce_data() {
+    QTest::addColumn<QString>("mainWindowHotkey");
+    QTest::addColumn<QString>("clipboardHotkey"); // empty: not enabled
+    QTest::addColumn<QString>("told"); // the hotkeys named, as rich text; empty: no message
+
+    QTest::newRow("taken by another program")
+        << QString("Ctrl+Shift+F10") << QString() << QString("Ctrl+Shift+F10");
+    QTest::newRow("a key this keyboard lacks")
+        << QString("Ctrl+F35") << QString() << QString("Ctrl+F35");
+    QTest::newRow("both in one message") << QString("Ctrl+F35") << QString("Ctrl+Shift+F10,F10")
+                                         << QString("Ctrl+F35, Ctrl+Shift+F10+F10");
+    QTest::newRow("markup in a name is text")
+        << QString("Ctrl+Shift+<") << QString() << QString("Ctrl+Shift+&lt;");
+    QTest::newRow("keys that work")
+        << QString("Ctrl+Shift+Space") << QString("Ctrl+Shift+F9") << QString();
+}
+
+// Told at start-up, and not again when the preferences (cancelled here)
+// install the same hotkeys once more.
+void tst_Tray::hotkeysThatCannotWorkAreToldOnce() {
+    QFETCH(QString, mainWindowHotkey);
+    QFETCH(QString, clipboardHotkey);
+    QFETCH(QString, told);
+    if (!haveRecord())
+        QSKIP("the X server offers no RECORD extension");
+
+    DesktopShortcut const f10("F10", true, true);
+    DesktopShortcut const less("comma", true, true); // Ctrl+Shift+<
+    QVERIFY(f10.holds() && less.holds());
+
+    Config::Class cfg = configFor({});
+    cfg.preferences.enableMainWindowHotkey = true;
+    cfg.preferences.mainWindowHotkey = Config::HotKey(QKeySequence(mainWindowHotkey));
+    cfg.preferences.enableClipboardHotkey = !clipboardHotkey.isEmpty();
+    cfg.preferences.clipboardHotkey = Config::HotKey(QKeySequence(clipboardHotkey));
+
+    QStringList seen;
+    int preferencesSeen = 0;
+    QString const screenshot = shots.filePath("hotkeys-told.png");
+    ModalWatcher<QDialog> watcher([&](QDialog* dialog) {
+        if (auto* const box = qobject_cast<QMessageBox*>(dialog)) {
+            seen << box->windowTitle() + "|" + box->text() + "|" +
+                        QString::number(box->icon() == QMessageBox::Critical);
+            return TestSupport::screenshot(box->winId(), screenshot) &&
+                   keys(box->winId(), {"Return"});
+        }
+        ++preferencesSeen;
+        return dialog->objectName() == "Preferences" && keys(dialog->winId(), {"Escape"});
+    });
+    Window w(cfg);
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible() && !QApplication::activeModalWidget(), patience);
+    QVERIFY(w.window->findChild<HotkeyWrapper*>());
+    QStringList const expected =
+        told.isEmpty() ? QStringList()
+                       : QStringList{"Lexmora|Failed to register hotkeys: " + told +
+                                     ".<br>Make sure that no other program uses them and that "
+                                     "the keyboard has their keys.|1"};
+    QCOMPARE(seen, expected);
+
+    QVERIFY(keys(w.id(), {"F4"}));
+    QTRY_VERIFY_WITH_TIMEOUT(preferencesSeen == 1 && !QApplication::activeModalWidget(), patience);
+    QVERIFY(!watcher.failed);
+    QVERIFY(w.window->findChild<HotkeyWrapper*>());
+    QCOMPARE(seen, expected);
+}
+
 void tst_Tray::cancellingThePreferencesLeavesTheConfigurationAlone() {
     if (!haveRecord())
         QSKIP("the X server offers no RECORD extension");
@@ -446,8 +515,7 @@ void tst_Tray::acceptedPreferencesAreAppliedAndSaved() {
         scanPopup->setChecked(false);
         autostart->setChecked(true);
         releases->setChecked(false);
-        return clickButton(dialog->findChild<QDialogButtonBox*>("buttonBox"),
-                           QDialogButtonBox::Ok);
+        return clickButton(dialog->findChild<QDialogButtonBox*>("buttonBox"), QDialogButtonBox::Ok);
     });
     QVERIFY(keys(w.id(), {"F4"}));
     QTRY_VERIFY_WITH_TIMEOUT(watcher.seen == 1 && !QApplication::activeModalWidget(), patience);
@@ -500,8 +568,7 @@ void tst_Tray::aNewDisplayStyleReloadsEveryTab() {
                 !QTest::qWaitFor([style] { return style->currentIndex() == 1; }, patience))
                 return false;
         }
-        return clickButton(dialog->findChild<QDialogButtonBox*>("buttonBox"),
-                           QDialogButtonBox::Ok);
+        return clickButton(dialog->findChild<QDialogButtonBox*>("buttonBox"), QDialogButtonBox::Ok);
     });
     QVERIFY(keys(w.id(), {"F4"}));
     QTRY_VERIFY_WITH_TIMEOUT(watcher.seen == 1 && !QApplication::activeModalWidget(), patience);
@@ -566,8 +633,7 @@ void tst_Tray::aRescanInTheCancelledEditorStands() {
             return false;
         return QTest::qWaitFor(
                    [editor] {
-                       return editor->sourcesChanged &&
-                              QApplication::activeModalWidget() == editor;
+                       return editor->sourcesChanged && QApplication::activeModalWidget() == editor;
                    },
                    patience) &&
                keys(dialog->winId(), {"Escape"});

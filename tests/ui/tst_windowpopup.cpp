@@ -84,6 +84,7 @@ private slots:
     void scanningFollowsTheAction();
     void theClipboardHotkeyShowsTheClipboardsWord();
     void theEditorAndARescanMakeThePopupAnew();
+    void escapeHidesThePopupOverTheMainWindow();
 };
 
 void tst_WindowPopup::initTestCase() {
@@ -246,6 +247,49 @@ void tst_WindowPopup::theEditorAndARescanMakeThePopupAnew() {
     QVERIFY(keys(w.id(), {"ctrl+F5"}));
     QTRY_VERIFY_WITH_TIMEOUT(!second, patience);
     QVERIFY(thePopup());
+}
+
+// The user works in the main window when a word copied elsewhere brings
+// the popup over it: Esc hides the popup (or first closes its find bar), and
+// then is the main window's again.
+void tst_WindowPopup::escapeHidesThePopupOverTheMainWindow() {
+    Window w(configWith(true, true, false));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isVisible(), patience);
+    ScanPopup* const popup = thePopup();
+    QVERIFY(popup);
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(w.id())}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isActiveWindow(), patience);
+    w.line()->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w.line(), patience);
+
+    QVERIFY(copy("house"));
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), patience);
+    QTemporaryDir shots;
+    QVERIFY(TestSupport::screenshot("root", shots.filePath("popup-over-the-window.png")));
+    QVERIFY(TestSupport::pressKey("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), patience);
+    QCOMPARE(wordOf(popup), QString("house"));
+
+    // With its find bar open, the first Esc closes only the bar.
+    QVERIFY(copy("tree"));
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), patience);
+    auto* const view = popup->findChild<ArticleView*>();
+    auto* const findBar = view->findChild<QFrame*>("searchFrame");
+    QVERIFY(findBar);
+    view->openSearch();
+    QTRY_VERIFY_WITH_TIMEOUT(findBar->isVisible(), patience);
+    QVERIFY(TestSupport::pressKey("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!findBar->isVisible(), patience);
+    QVERIFY(popup->isVisible());
+    QVERIFY(TestSupport::pressKey("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), patience);
+
+    // In the window, Esc takes the user back to the input line.
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isActiveWindow(), patience);
+    w.view()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != w.line(), patience);
+    QVERIFY(TestSupport::pressKey("Escape"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w.line(), patience);
 }
 
 int main(int argc, char** argv) {

@@ -28,3 +28,23 @@ cp sample-utf16le.dsl sample-dictzip.dsl
 rm -f sample-dictzip.dsl.dz
 dictzip sample-dictzip.dsl
 gzip -n -c sample-utf16le.dsl > sample-gzip.dsl.dz
+
+# A resource archive as Python's zipfile writes it: files handed over as
+# bytes get bare permissions (0600) and no file type in their Unix mode; the
+# folder, link and FIFO entries carry their types. Needs python3.
+python3 - <<'PYTHON'
+import zipfile
+
+def entry(name, mode):
+    info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+    info.create_system = 3  # Unix
+    info.external_attr = mode << 16
+    return info
+
+with zipfile.ZipFile("python-zipfile.zip", "w") as archive:
+    archive.writestr(entry("plain.wav", 0o600), b"RIFF plain")
+    archive.writestr(entry("Picture.png", 0o100644), b"PNG regular")
+    archive.writestr(entry("dir/", 0o40755), b"")
+    archive.writestr(entry("link.wav", 0o120777), b"plain.wav")
+    archive.writestr(entry("fifo.wav", 0o10644), b"")
+PYTHON
