@@ -146,6 +146,50 @@
     </message>
 </context>
 <context>
+    <name>ConfigError</name>
+    <message>
+        <source>Can&apos;t use home directory to store Lexmora preferences</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t use index directory to store Lexmora index files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t read the configuration file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t read the configuration file:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the configuration file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the configuration file:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The configuration file is malformed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The configuration file is malformed:
+%1
+
+Correct it, or move it elsewhere to start Lexmora with a new configuration.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error with the program&apos;s configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DictGroupWidget</name>
     <message>
         <source>Form</source>

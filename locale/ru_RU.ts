@@ -146,6 +146,55 @@
     </message>
 </context>
 <context>
+    <name>ConfigError</name>
+    <message>
+        <source>Can&apos;t use home directory to store Lexmora preferences</source>
+        <translation>Не удаётся хранить настройки Lexmora в домашней папке</translation>
+    </message>
+    <message>
+        <source>Can&apos;t use index directory to store Lexmora index files</source>
+        <translation>Не удаётся хранить индексы словарей Lexmora в папке индексов</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read the configuration file</source>
+        <translation>Не удаётся прочитать файл настроек</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read the configuration file:
+%1</source>
+        <translation>Не удаётся прочитать файл настроек:
+%1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the configuration file</source>
+        <translation>Не удаётся записать файл настроек</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the configuration file:
+%1</source>
+        <translation>Не удаётся записать файл настроек:
+%1</translation>
+    </message>
+    <message>
+        <source>The configuration file is malformed</source>
+        <translation>Файл настроек имеет неверный формат</translation>
+    </message>
+    <message>
+        <source>The configuration file is malformed:
+%1
+
+Correct it, or move it elsewhere to start Lexmora with a new configuration.</source>
+        <translation>Файл настроек имеет неверный формат:
+%1
+
+Исправьте его или переместите в другое место, чтобы запустить Lexmora с новыми настройками.</translation>
+    </message>
+    <message>
+        <source>Error with the program&apos;s configuration</source>
+        <translation>Ошибка в настройках программы</translation>
+    </message>
+</context>
+<context>
     <name>DictGroupWidget</name>
     <message>
         <source>Form</source>

@@ -12,8 +12,12 @@ LEXMORA_BUILD_PACKAGES=(
     qtkeychain-qt6-dev
     fonts-dejavu-core
 )
-# Two free dictionaries for a first run, which finds them in /usr/share/dictd.
+# What the program needs to run beyond the build: the certificates that its
+# https sources (the Wikipedia sources a first run turns on, the release
+# check) are checked against, and two free dictionaries for a first run,
+# which finds them in /usr/share/dictd.
 LEXMORA_RUN_PACKAGES=(
+    ca-certificates
     dict-gcide dict-wn
 )
 # Real dictionaries and independent tools the tests compare against; the
@@ -51,9 +55,15 @@ lexmora_install() {
     local missing
     mapfile -t missing < <(lexmora_missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
     local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "Missing packages and no sudo to install them: run this as root, or first, as root: apt-get install ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \

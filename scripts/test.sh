@@ -7,6 +7,12 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# The tests, and the programs they start, run in a UTF-8 locale whatever the
+# caller's (a container, a cron job or a fresh root has none set); C.UTF-8
+# is always there on Debian. Tests of another language set their own.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
+
 lexmora_install "${LEXMORA_BUILD_PACKAGES[@]}" "${LEXMORA_TEST_PACKAGES[@]}"
 
 lexmora_build "$lexmora_root/build"

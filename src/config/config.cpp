@@ -45,8 +45,8 @@ QDir Details::getHomeDir() {
     return dir;
 }
 
-QString Details::getConfigFileName() {
-    return getHomeDir().absoluteFilePath(QStringLiteral("config"));
+QString getConfigFileName() {
+    return Details::getHomeDir().absoluteFilePath(QStringLiteral("config"));
 }
 
 QString getIndexDir() {
@@ -120,7 +120,7 @@ WebSites makeDefaultWebSites() {
 FirstRunProbes systemProbes() {
     return {QStringLiteral("/usr/share/stardict/dic"), QStringLiteral("/usr/share/dictd"),
             QStringLiteral("/usr/share/WyabdcRealPeopleTTS"),
-            QStringLiteral("/usr/share/myspell/dicts")};
+            QStringLiteral("/usr/share/myspell/dicts"), QStringLiteral("/usr/share/hunspell")};
 }
 
 } // namespace Details

@@ -238,6 +238,11 @@ LX_DEF_EX(exMalformedConfigFile, "The configuration file is malformed", exError)
 // (first-run save) exCantWriteConfigFile.
 Class load();
 
+// The file that load() reads: the configuration file of the per-user folder
+// when it exists, else the program folder's preset when there is one, else
+// the configuration file that a first run writes. Throws exCantUseHomeDir.
+QString getConfigFileToRead();
+
 // Replaces the configuration file by the whole record, atomically: a failure
 // leaves the previous file as it was. The file is readable and writable by
 // its owner only. Throws exCantUseHomeDir or exCantWriteConfigFile.
@@ -249,6 +254,7 @@ QString getIndexDir();
 
 // Paths of files in the per-user folder, which is made (mode 0700) when
 // missing; the files themselves need not exist. Throw exCantUseHomeDir.
+QString getConfigFileName();
 QString getPidFileName();
 QString getUserCssFileName();
 QString getUserCssPrintFileName();

@@ -12,25 +12,29 @@ namespace Config::Details {
 // The per-user folder, made when missing. Throws exCantUseHomeDir.
 QDir getHomeDir();
 
-// The configuration file's absolute path. Throws exCantUseHomeDir.
-QString getConfigFileName();
-
 // The system folders a first run looks for, in the order it tries them.
 // Each one that exists as a folder goes into the first-run record.
 struct FirstRunProbes {
     QString stardictDir; // a recursive dictionary folder
     QString dictdDir;    // a recursive dictionary folder
     QString soundDir;    // a sound folder named "WyabdcRealPeopleTTS"
-    QString myspellDir;  // the Hunspell folder, unless the morphology folder exists
+    // The Hunspell folder: the first of the two that exists, unless the
+    // morphology folder does.
+    QString myspellDir;
+    QString hunspellDir;
 };
 
 // The probes of a real run: "/usr/share/stardict/dic", "/usr/share/dictd",
-// "/usr/share/WyabdcRealPeopleTTS" and "/usr/share/myspell/dicts".
+// "/usr/share/WyabdcRealPeopleTTS", then "/usr/share/myspell/dicts" and
+// "/usr/share/hunspell", where Debian's Hunspell packages put their files.
 FirstRunProbes systemProbes();
 
 // load() with the given probes and program data folder (which holds the
 // preset "content/defconfig" and the morphology folder "content/morphology").
 Class load(FirstRunProbes const&, QString const& programDataDir);
+
+// getConfigFileToRead() with the given program data folder.
+QString configFileToRead(QString const& programDataDir);
 
 // The eight built-in MediaWiki sources; only the first one's enabled flag
 // follows the argument, the others are off.

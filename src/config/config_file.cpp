@@ -568,6 +568,8 @@ Class firstRunRecord(Details::FirstRunProbes const& probes, QString const& progr
         c.sounddirs.push_back({probes.soundDir, QStringLiteral("WyabdcRealPeopleTTS")});
     if (isFolder(probes.myspellDir))
         c.hunspell.dictionariesPath = probes.myspellDir;
+    else if (isFolder(probes.hunspellDir))
+        c.hunspell.dictionariesPath = probes.hunspellDir;
     QString const morphology = programDataDir + QStringLiteral("/content/morphology");
     if (isFolder(morphology))
         c.hunspell.dictionariesPath = morphology;
@@ -575,6 +577,10 @@ Class firstRunRecord(Details::FirstRunProbes const& probes, QString const& progr
     c.mediawikis = Details::makeDefaultMediaWikis(true);
     c.websites = Details::makeDefaultWebSites();
     return c;
+}
+
+QString presetFileName(QString const& programDataDir) {
+    return programDataDir + QStringLiteral("/content/defconfig");
 }
 
 bool existsAt(QString const& path) {
@@ -585,7 +591,7 @@ bool existsAt(QString const& path) {
 } // namespace
 
 void save(Class const& c) {
-    QSaveFile file(Details::getConfigFileName());
+    QSaveFile file(getConfigFileName());
     if (!file.open(QIODevice::WriteOnly))
         throw exCantWriteConfigFile();
     // Owner only, before any byte is written and whatever the old file's mode.
@@ -602,12 +608,24 @@ Class load() {
     return Details::load(Details::systemProbes(), getProgramDataDir());
 }
 
+QString getConfigFileToRead() {
+    return Details::configFileToRead(getProgramDataDir());
+}
+
+QString Details::configFileToRead(QString const& programDataDir) {
+    QString const configName = getConfigFileName();
+    if (existsAt(configName))
+        return configName;
+    QString const preset = presetFileName(programDataDir);
+    return existsAt(preset) ? preset : configName;
+}
+
 Class Details::load(FirstRunProbes const& probes, QString const& programDataDir) {
     QString const configName = getConfigFileName();
     if (existsAt(configName))
         return readFile(configName, nullptr);
 
-    QString const preset = programDataDir + QStringLiteral("/content/defconfig");
+    QString const preset = presetFileName(programDataDir);
     if (existsAt(preset))
         return readFile(preset, &programDataDir);
 

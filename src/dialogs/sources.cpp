@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -311,6 +312,9 @@ Sources::Sources(QWidget* parent, Config::Paths const& paths, Config::SoundDirs 
     fitHunspellDictsColumns();
 
     ui->hunspellPath->setText(hunspell.dictionariesPath);
+    // The field only shows the folder; Enter there would reach the dialog's
+    // default button and close the whole editor.
+    ui->hunspellPath->installEventFilter(this);
 
     ui->enableRussianTransliteration->setChecked(transliteration.enableRussianTransliteration);
     ui->enableGermanTransliteration->setChecked(transliteration.enableGermanTransliteration);
@@ -324,6 +328,15 @@ Sources::Sources(QWidget* parent, Config::Paths const& paths, Config::SoundDirs 
 }
 
 Sources::~Sources() = default;
+
+bool Sources::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->hunspellPath && event->type() == QEvent::KeyPress) {
+        int const key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 Config::Hunspell Sources::getHunspell() const {
     Config::Hunspell result;

@@ -221,6 +221,9 @@ signals:
     // The user pressed "Re&scan now".
     void rescan();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void on_addPath_clicked();
     void on_removePath_clicked();

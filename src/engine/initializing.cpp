@@ -14,6 +14,9 @@ Initializing::Initializing(QWidget* parent, bool showInitially)
                    Qt::CustomizeWindowHint);
     registerEngineResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/programicon.png")));
+    // A dictionary's name comes from its file: it shows as it is, never as
+    // markup.
+    ui->dictionary->setTextFormat(Qt::PlainText);
 
     if (showInitially) {
         ui->operation->setText(tr("Please wait..."));

@@ -61,9 +61,13 @@ QString const articlePrefix = "lxfrom-";
 
 // The view's own script in the main frame, in a script world of its own
 // that the page's scripts cannot reach:
-// - A click on a bword:// link goes to "bword:" + the percent-encoded word
-//   instead: the web engine would parse the word as a host name (lower
-//   case, punycode, nothing after a blank or a "#").
+// - The user's click on a link of the page tells the view which link it
+//   was, and the page does not move. Only a real click counts (the clicks
+//   that page scripts make are not "trusted"), a plain one with the left
+//   button, and only once the page's own handlers have not taken it. A
+//   bword:// link is told as "bword:" + the percent-encoded word: the web
+//   engine would parse the word as a host name (lower case, punycode,
+//   nothing after a blank or a "#").
 // - The link under the last context-menu click, read the same way, since
 //   the web engine reports no URL for a bword:// link it cannot parse.
 // - Each page of the history notes when the user activates another article.
@@ -73,9 +77,18 @@ char const mainFrameScript[] = R"JS(
 (function () {
   function linkOf(node) {
     for (; node; node = node.parentNode)
-      if (node.nodeType === 1 && node.localName === 'a' && node.hasAttribute('href'))
+      if (node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') &&
+          node.hasAttribute('href'))
         return node;
     return null;
+  }
+  // Where a link leads, resolved against the page; an SVG link keeps its
+  // address in an object of its own.
+  function addressOf(link) {
+    if (typeof link.href === 'string')
+      return link.href;
+    try { return new URL(link.getAttribute('href'), document.baseURI).href; } catch (e) {}
+    return '';
   }
   function wordUrl(link) {
     var match = /^\s*bword:\/\/([^]*)$/i.exec(link.getAttribute('href'));
@@ -85,22 +98,25 @@ char const mainFrameScript[] = R"JS(
     try { word = decodeURIComponent(word); } catch (e) {}
     return 'bword:' + encodeURIComponent(word);
   }
-  document.addEventListener('click', function (event) {
-    if (event.button !== 0)
+  var view = null;
+  window.addEventListener('click', function (event) {
+    if (!event.isTrusted || event.defaultPrevented || event.button !== 0 || event.ctrlKey ||
+        event.shiftKey || event.altKey || event.metaKey || !view)
       return;
     var link = linkOf(event.target);
-    var url = link && wordUrl(link);
-    if (!url)
+    if (!link)
+      return;
+    var url = wordUrl(link) || addressOf(link);
+    if (!url || /^javascript:/i.test(url))
       return;
     event.preventDefault();
-    window.location.href = url;
-  }, true);
+    view.linkClicked(url);
+  }, false);
   document.addEventListener('contextmenu', function (event) {
     var link = linkOf(event.target);
-    window.lexmoraContextLink = link ? (wordUrl(link) || link.href) : '';
+    window.lexmoraContextLink = link ? (wordUrl(link) || addressOf(link)) : '';
   }, true);
 
-  var view = null;
   new QWebChannel(qt.webChannelTransport, function (channel) {
     view = channel.objects.lexmoraView;
   });
@@ -196,6 +212,35 @@ bool samePage(QUrl const& a, QUrl const& b) {
                QUrlQuery(b).queryItems(QUrl::FullyDecoded);
 }
 
+// A message box of the view. Its texts carry names from dictionaries, which
+// are shown as they are, never as markup.
+QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, QString const& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
+    QMessageBox box(icon, "Lexmora", text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+// The longest selection shown whole in a context-menu entry, in characters.
+constexpr qsizetype menuSelectionLength = 32;
+
+// Outside text as a menu entry shows it: every "&" doubled, so that none
+// marks the next letter as the entry's shortcut.
+QString menuText(QString text) {
+    return text.replace('&', "&&");
+}
+
+// A selection as its entries show it: on one line, and cut after
+// menuSelectionLength characters (never inside one).
+QString shownSelection(QString const& selection) {
+    QList<uint> const characters = selection.simplified().toUcs4();
+    if (characters.size() <= menuSelectionLength)
+        return selection.simplified();
+    return QString::fromUcs4(reinterpret_cast<char32_t const*>(characters.constData()),
+                             menuSelectionLength) +
+           "...";
+}
+
 // The types of resource the desktop may open without asking first.
 bool isMediaType(QMimeType const& type) {
     QString const name = type.name();
@@ -255,33 +300,51 @@ class ArticleViewBridge : public QObject {
     Q_OBJECT
 
 public:
-    explicit ArticleViewBridge(std::function<void(QString const&)> activated_, QObject* parent)
+    ArticleViewBridge(std::function<void(QString const&)> activated_,
+                      std::function<void(QUrl const&)> clicked_, QObject* parent)
         : QObject(parent)
-        , activated(std::move(activated_)) {}
+        , activated(std::move(activated_))
+        , clicked(std::move(clicked_)) {}
 
 public slots:
     void articleActivated(QString const& id) { activated(id); }
+    // The user clicked the link to `url`.
+    void linkClicked(QString const& url) { clicked(QUrl(url)); }
 
 private:
     std::function<void(QString const&)> activated;
+    std::function<void(QUrl const&)> clicked;
 };
 
 // The view's web page. It follows no link itself: a link the user clicked
-// goes to the view, and so does a page script's attempt to move the page,
-// but only right after a real click or key press in the view; without one
-// it is dropped. Loads that the view starts, history steps, reloads and
-// what the frames of a page load for themselves go ahead.
+// goes to the view. Loads that the view starts, history steps, reloads and
+// what the frames of a page load for themselves go ahead; every other move
+// of the page is dropped.
+//
+// The web engine reports the moves that a page script makes (setting
+// location, clicking a link of its own) as link clicks too, and tells
+// nothing of the input that caused them. So the user's clicks on the links
+// of the page reach the view from its own script (mainFrameScript) and no
+// move of the main frame is followed. The frames of web sites, where that
+// script does not run, move for a link click only when it goes where the
+// link under the pointer leads, right after the user clicked in the view,
+// and that click has not been used for another: a script that moves a
+// frame after a key, or after a click on anything but that link, is never
+// followed.
 class ArticleWebPage : public QWebEnginePage {
 public:
     ArticleWebPage(QWebEngineProfile* profile, QObject* parent,
                    std::function<void(QUrl const&)> linkClicked_)
         : QWebEnginePage(profile, parent)
-        , linkClicked(std::move(linkClicked_)) {}
+        , linkClicked(std::move(linkClicked_)) {
+        connect(this, &QWebEnginePage::linkHovered, this,
+                [this](QString const& url) { hoveredLink = QUrl(url); });
+    }
 
-    // A key or button was pressed in the view.
-    void noteUserInput() {
-        sinceUserInput.start();
-        userInputUnused = true;
+    // The user clicked in the view with the left button.
+    void noteClick() {
+        sinceClick.start();
+        clickUnused = true;
     }
 
     // The view's own script moves the page next.
@@ -324,8 +387,8 @@ protected:
             if (turnedDown.size() > 16)
                 turnedDown.erase(turnedDown.begin());
         }
-        if (userInputUnused && sinceUserInput.isValid() && sinceUserInput.elapsed() < userInputMs) {
-            userInputUnused = false;
+        if (!isMainFrame && isUsersLinkClick(url, type)) {
+            clickUnused = false;
             linkClicked(url);
         } else
             std::printf("ignored a move of the page without input: %s\n",
@@ -334,9 +397,18 @@ protected:
     }
 
 private:
+    bool isUsersLinkClick(QUrl const& url, NavigationType type) const {
+        return type == NavigationTypeLinkClicked && clickUnused && sinceClick.isValid() &&
+               sinceClick.elapsed() < userInputMs && !hoveredLink.isEmpty() &&
+               hoveredLink.toString(QUrl::FullyEncoded) == url.toString(QUrl::FullyEncoded);
+    }
+
     std::function<void(QUrl const&)> linkClicked;
-    QElapsedTimer sinceUserInput;
-    bool userInputUnused = false;
+    QElapsedTimer sinceClick;
+    bool clickUnused = false;
+    // The link under the pointer, as the web engine reports it; empty when
+    // there is none.
+    QUrl hoveredLink;
     bool ownNavigationExpected = false;
     bool lastNavigationNew = true;
     std::vector<QUrl> turnedDown;
@@ -453,7 +525,7 @@ void ArticleView::createPage() {
                                     if (articlesList.contains(id.mid(articlePrefix.size())))
                                         currentArticle = id;
                                 },
-                                channel));
+                                [this](QUrl const& url) { linkClicked(url); }, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     ui->definition->setPage(page);
     if (glStandIn) {
@@ -777,12 +849,11 @@ void ArticleView::watchWidget(QObject* object) {
         object->installEventFilter(this);
 }
 
-void ArticleView::noteUserInput(QEvent* event) {
-    QEvent::Type const type = event->type();
-    if (event->spontaneous() && (type == QEvent::MouseButtonPress ||
-                                 type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) &&
-        page)
-        page->noteUserInput();
+void ArticleView::noteClick(QEvent* event) {
+    // A link opens as the button goes up.
+    if (event->spontaneous() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && page)
+        page->noteClick();
 }
 
 bool ArticleView::eventFilter(QObject* watched, QEvent* event) {
@@ -795,7 +866,7 @@ bool ArticleView::eventFilter(QObject* watched, QEvent* event) {
     if (!ofWebView)
         return QFrame::eventFilter(watched, event);
 
-    noteUserInput(event);
+    noteClick(event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool const modified =
@@ -936,7 +1007,7 @@ void ArticleView::openResource(QUrl const& url, QUrl const& referrer) {
     }
 
     if (pendingResourceRequests.empty())
-        QMessageBox::critical(this, "Lexmora", tr("The referenced resource doesn't exist."));
+        message(this, QMessageBox::Critical, tr("The referenced resource doesn't exist."));
     else
         resourceDownloadFinished();
 }
@@ -961,8 +1032,7 @@ void ArticleView::resourceDownloadFinished() {
 
     if (!taken) {
         if (pendingResourceRequests.empty())
-            QMessageBox::critical(this, "Lexmora",
-                                  tr("The referenced resource failed to download."));
+            message(this, QMessageBox::Critical, tr("The referenced resource failed to download."));
         return;
     }
 
@@ -981,9 +1051,9 @@ void ArticleView::playResource(std::vector<char> const& data) {
         viewer->start();
     } catch (ExternalViewer::Ex const& e) {
         delete viewer;
-        QMessageBox::critical(this, "Lexmora",
-                              tr("Failed to run a player to play sound file: %1")
-                                  .arg(QString::fromLocal8Bit(e.what())));
+        message(this, QMessageBox::Critical,
+                tr("Failed to run a player to play sound file: %1")
+                    .arg(QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -1001,16 +1071,16 @@ void ArticleView::openResourceOnDesktop(std::vector<char> const& data) {
     if (media && !type.suffixes().contains(QFileInfo(name).suffix(), Qt::CaseInsensitive) &&
         !type.preferredSuffix().isEmpty())
         name += "." + type.preferredSuffix();
-    if (!media &&
-        QMessageBox::question(this, "Lexmora",
-                              tr("The resource %1 is not a picture, sound, video or PDF file. "
-                                 "Open it with the program your desktop chooses?")
-                                  .arg(name)) != QMessageBox::Yes)
+    if (!media && message(this, QMessageBox::Question,
+                          tr("The resource %1 is not a picture, sound, video or PDF file. "
+                             "Open it with the program your desktop chooses?")
+                              .arg(name),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
     QTemporaryFile file(QDir::temp().filePath("XXXXXX-" + name));
     if (!file.open() || file.write(data.data(), qint64(data.size())) != qint64(data.size())) {
-        QMessageBox::critical(this, "Lexmora", tr("Failed to create temporary file."));
+        message(this, QMessageBox::Critical, tr("Failed to create temporary file."));
         return;
     }
     file.setAutoRemove(false);
@@ -1018,8 +1088,8 @@ void ArticleView::openResourceOnDesktop(std::vector<char> const& data) {
     file.close();
 
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(openedTempFile)))
-        QMessageBox::critical(
-            this, "Lexmora",
+        message(
+            this, QMessageBox::Critical,
             tr("Failed to auto-open resource file, try opening manually: %1.").arg(openedTempFile));
 }
 
@@ -1214,26 +1284,32 @@ void ArticleView::showContextMenu(ContextMenuTarget const& target) {
     QAction* lookUpSelectionInGroupNewTab = nullptr;
     unsigned const pageGroup = getGroup(target.pageUrl);
     unsigned const comboGroup = groupComboBox ? groupComboBox->getCurrentGroup() : 0;
-    QString const& selection = target.selection;
+    // The selection is looked up without the blanks around it, as the
+    // search line and the popup look up theirs; a selection of blanks only
+    // is looked up nowhere, but can still be copied.
+    QString const selection = target.selection.trimmed();
+    QString const shown = menuText(shownSelection(selection));
     if (!selection.isEmpty()) {
-        lookUpSelection = menu.addAction(tr("&Look up \"%1\"").arg(selection));
+        lookUpSelection = menu.addAction(tr("&Look up \"%1\"").arg(shown));
         if (!isPopupView)
             lookUpSelectionNewTab = menu.addAction(QIcon(":/icons/addtab.png"),
-                                                   tr("Look up \"%1\" in &New Tab").arg(selection));
+                                                   tr("Look up \"%1\" in &New Tab").arg(shown));
         Instances::Group const* group = groupComboBox && comboGroup != pageGroup
                                             ? runtimeGroups.findGroup(comboGroup)
                                             : nullptr;
         if (group) {
             QIcon const icon = group->icon.isEmpty() ? QIcon() : QIcon(":/flags/" + group->icon);
+            QString const groupName = menuText(group->name);
             lookUpSelectionInGroup =
-                menu.addAction(icon, tr("Look up \"%1\" in %2").arg(selection, group->name));
+                menu.addAction(icon, tr("Look up \"%1\" in %2").arg(shown, groupName));
             if (!isPopupView)
-                lookUpSelectionInGroupNewTab = menu.addAction(
-                    QIcon(":/icons/addtab.png"),
-                    tr("Look up \"%1\" in %2 in &New Tab").arg(selection, group->name));
+                lookUpSelectionInGroupNewTab =
+                    menu.addAction(QIcon(":/icons/addtab.png"),
+                                   tr("Look up \"%1\" in %2 in &New Tab").arg(shown, groupName));
         }
-        menu.addAction(webView()->pageAction(QWebEnginePage::Copy));
     }
+    if (!target.selection.isEmpty())
+        menu.addAction(webView()->pageAction(QWebEnginePage::Copy));
 
     std::map<QAction*, QString> dictionaryEntries;
     constexpr qsizetype maxDictionaryEntries = 20;
@@ -1243,8 +1319,8 @@ void ArticleView::showContextMenu(ContextMenuTarget const& target) {
         std::string const id = articlesList[i].toStdString();
         for (auto d = allDictionaries.rbegin(); d != allDictionaries.rend(); ++d)
             if ((*d)->getId() == id) {
-                QAction* entry =
-                    menu.addAction((*d)->getIcon(), QString::fromStdString((*d)->getName()));
+                QAction* entry = menu.addAction((*d)->getIcon(),
+                                                menuText(QString::fromStdString((*d)->getName())));
                 dictionaryEntries[entry] = articlesList[i];
                 break;
             }

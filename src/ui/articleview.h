@@ -185,7 +185,7 @@ private:
     void pageStateRead(QVariant const& state);
     void expandFrames();
     void watchWidget(QObject* object);
-    void noteUserInput(QEvent* event);
+    void noteClick(QEvent* event);
     void refreshCurrentArticle();
     void withCurrentArticle(std::function<void(QString const&)> done);
     void rememberArticle(QString const& id);

@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
         cfg = Config::load();
         pidFile.emplace(Config::getPidFileName());
     } catch (Config::exError const& error) {
+        // The interface language would come from the configuration: the
+        // message is in the system's.
+        QTranslator toolkitTranslator;
+        QTranslator programTranslator;
+        Translations::install(toolkitTranslator, programTranslator,
+                              Translations::interfaceLanguage(Config::Preferences()));
         reportConfigError(nullptr, error);
         return 2;
     }
@@ -53,17 +59,13 @@ int main(int argc, char** argv) {
     SingleInstance::writePid(*pidFile, QCoreApplication::applicationPid());
 
     QTranslator toolkitTranslator;
-    QString const language = Translations::interfaceLanguage(cfg.preferences);
-    Translations::load(toolkitTranslator, QStringLiteral("qt_") + language,
-                       Translations::toolkitFolders());
-    QCoreApplication::installTranslator(&toolkitTranslator);
     QTranslator programTranslator;
-    Translations::load(programTranslator, language, Translations::programFolders());
-    QCoreApplication::installTranslator(&programTranslator);
+    Translations::install(toolkitTranslator, programTranslator,
+                          Translations::interfaceLanguage(cfg.preferences));
 
     std::optional<MainWindow> window;
     window.emplace(cfg);
-    int const result = QCoreApplication::exec();
+    int const result = window->runUntilQuit();
 
     pidFile->remove();
     window.reset();

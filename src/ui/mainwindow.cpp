@@ -60,6 +60,13 @@ QByteArray readResource(QString const& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The platform's native interface as the object it is. Its class, a
+// QObject and nothing else, is declared only in the platform headers, which
+// the toolkit's public ones do not include.
+QObject* platformNativeObject() {
+    return reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+}
+
 QNetworkProxy::ProxyType proxyType(Config::ProxyServer const& server) {
     if (!server.enabled)
         return QNetworkProxy::NoProxy;
@@ -182,9 +189,20 @@ MainWindow::MainWindow(Config::Class& cfg_)
     addAction(&switchToNextTabAction);
     addAction(&switchToPrevTabAction);
 
+    // From here on the tray icon can show the window, while the
+    // dictionaries load and before the first tab exists: until the
+    // constructor has finished, what needs either waits.
+    setWaitingActionsEnabled(false);
     updateTrayIcon();
     if (trayIcon)
         trayIcon->setToolTip(tr("Loading..."));
+    // A system tray can start or end while the program runs. On X11 the
+    // platform's native interface tells when, by a signal of its own; the
+    // File menu looks again whenever it opens.
+    if (QObject* const native = platformNativeObject();
+        native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(systemTrayChanged()));
+    connect(ui.menuFile, &QMenu::aboutToShow, this, &MainWindow::systemTrayChanged);
 
     connect(navBackAction, &QAction::triggered, this, &MainWindow::backClicked);
     connect(navForwardAction, &QAction::triggered, this, &MainWindow::forwardClicked);
@@ -245,7 +263,8 @@ MainWindow::MainWindow(Config::Class& cfg_)
     setAutostart(cfg.preferences.autoStart);
     installHotKeys();
 
-    if (!startsInTray()) {
+    // Quit chosen during the load has hidden the window for good.
+    if (!startsInTray() && !quitWhenConstructed) {
         show();
         focusTranslateLine();
     }
@@ -256,6 +275,13 @@ MainWindow::MainWindow(Config::Class& cfg_)
     prepareNewReleaseChecks();
 
     doDeferredInit(allDictionaries);
+
+    // The window is made: what waited may run now, and what was typed
+    // meanwhile is looked for in the loaded dictionaries.
+    constructed = true;
+    setWaitingActionsEnabled(true);
+    if (!ui.translateLine->text().isEmpty())
+        translateInputChanged(ui.translateLine->text());
 }
 
 MainWindow::~MainWindow() {
@@ -272,6 +298,21 @@ MainWindow::~MainWindow() {
         ui.tabWidget->removeTab(0);
         delete page;
     }
+}
+
+int MainWindow::runUntilQuit() {
+    return quitWhenConstructed ? 0 : QCoreApplication::exec();
+}
+
+void MainWindow::setWaitingActionsEnabled(bool enabled) {
+    // What needs a tab or the loaded dictionaries, or would open a dialog or
+    // a second load inside the first one.
+    for (QAction* const action :
+         {ui.saveArticle, ui.print, ui.printPreview, ui.pageSetup, ui.rescanFiles, ui.dictionaries,
+          ui.preferences, &addTabAction, &closeCurrentTabAction, &switchToNextTabAction,
+          &switchToPrevTabAction, navBackAction, navForwardAction})
+        action->setEnabled(enabled);
+    addTabButton.setEnabled(enabled);
 }
 
 MainWindow::ViewProfileRelease::~ViewProfileRelease() {
@@ -350,6 +391,10 @@ void MainWindow::translateInputChanged(QString const& text) {
     if (!statusBar()->currentMessage().isEmpty())
         statusBar()->clearMessage();
 
+    // The dictionaries are not there yet; the constructor searches for the
+    // text once they are.
+    if (!constructed)
+        return;
     QString const word = text.trimmed();
     if (word.isEmpty()) {
         wordFinder.cancel();
@@ -425,18 +470,21 @@ void MainWindow::wordListSelectionChanged() {
 }
 
 void MainWindow::showTranslationFor(QString const& word) {
+    ArticleView* const view = currentView();
+    if (!view)
+        return;
     navPronounceAction->setEnabled(false);
     unsigned group = 0;
     int const index = groupList.currentIndex();
     if (index >= 0 && static_cast<size_t>(index) < runtimeGroups.size())
         group = runtimeGroups[index].id;
-    currentView()->showDefinition(word, group, QString());
+    view->showDefinition(word, group, QString());
     updatePronounceAvailability();
 }
 
 void MainWindow::translateInputFinished() {
     QString const word = ui.translateLine->text();
-    if (word.isEmpty())
+    if (word.isEmpty() || !constructed)
         return;
     if (QApplication::keyboardModifiers() & Qt::ControlModifier)
         addNewTab();
@@ -643,7 +691,7 @@ void MainWindow::on_print_activated() {
     QPrinter& printer = getPrinter();
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(tr("Print Article"));
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted && currentView())
         currentView()->print(&printer);
 }
 
@@ -658,6 +706,8 @@ void MainWindow::printPreviewPaintRequested(QPrinter* target) {
     // The preview shows what has been painted when this returns, and the web
     // engine prints in the background.
     ArticleView* const view = currentView();
+    if (!view)
+        return;
     QEventLoop printed;
     connect(view, &ArticleView::printFinished, &printed, &QEventLoop::quit);
     view->print(target);
@@ -678,10 +728,16 @@ void MainWindow::on_pageSetup_activated() {
 
 void MainWindow::on_saveArticle_activated() {
     ArticleView* const view = currentView();
+    if (!view)
+        return;
     QFileDialog dialog(this, tr("Save Article As"), QString(), tr("Html files (*.html *.htm)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("html"));
-    dialog.selectFile(view->getTitle() + QStringLiteral(".html"));
+    // The page's title names the file, but it may hold what no file name
+    // can: the dialog would take a "/" for a folder.
+    QString name = view->getTitle();
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
+    dialog.selectFile(name + QStringLiteral(".html"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
         return;
     QString const fileName = dialog.selectedFiles().front();
@@ -880,14 +936,27 @@ void MainWindow::updateTrayIcon() {
         delete trayIcon;
         trayIcon = nullptr;
     }
-    ui.actionCloseToTray->setVisible(livesInTray());
+    systemTrayChanged();
 }
 
 // Quit ends the event loop at once. The toolkit's quit() first asks every
 // window to close and gives up when one stays open, which the window itself
 // does while it closes to the tray (and the tray icon's own window may do).
+//
+// While the constructor runs, no event loop runs that Quit could end but the
+// load's own: the request is kept, the window hides, and runUntilQuit() ends
+// the program as soon as the constructor has returned.
 void MainWindow::quitApplication() {
+    if (!constructed) {
+        quitWhenConstructed = true;
+        hide();
+        return;
+    }
     QCoreApplication::exit(0);
+}
+
+void MainWindow::systemTrayChanged() {
+    ui.actionCloseToTray->setVisible(livesInTray());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -896,6 +965,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         hide();
     } else {
         event->accept();
+        // Closing the only window ends the program, also while it is made.
+        if (!constructed)
+            quitWhenConstructed = true;
     }
 }
 
@@ -1037,6 +1109,8 @@ void MainWindow::prepareNewReleaseChecks() {
 }
 
 void MainWindow::checkForNewRelease() {
+    if (!cfg.preferences.checkForNewReleases)
+        return;
     updateCheckReply.reset();
     QNetworkReply* const reply = articleNetworkManager.get(QNetworkRequest(Project::releaseEndpoint()));
     updateCheckReply.reset(reply);
@@ -1055,6 +1129,10 @@ void MainWindow::latestReleaseReplyReady() {
     updateCheckReply.reset();
 
     if (!release) {
+        // The user may have turned the checks off while this one was on
+        // its way.
+        if (!cfg.preferences.checkForNewReleases)
+            return;
         updateCheckTimer.start(releaseCheckRetry);
         std::printf("Failed to check program version, retry in two hours\n");
         std::fflush(stdout);

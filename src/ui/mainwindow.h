@@ -63,12 +63,19 @@ public:
     // Stores the window's geometry and state and saves the configuration.
     ~MainWindow() override;
 
+    // Runs the application's event loop until Quit and returns its value;
+    // returns 0 at once when Quit was chosen, or the window closed, while
+    // the constructor ran (the tray icon shows the window during the load).
+    int runUntilQuit();
+
 protected:
     bool eventFilter(QObject*, QEvent*) override;
     void closeEvent(QCloseEvent*) override;
 
 private slots:
     void quitApplication();
+    // A system tray has come or gone.
+    void systemTrayChanged();
     // Search pane and word list.
     void translateInputChanged(QString const& text);
     void translateInputFinished();
@@ -151,6 +158,9 @@ private:
     void makeDictionaries();
     void updateGroupList();
 
+    // Enables or disables what waits while the window is made.
+    void setWaitingActionsEnabled(bool enabled);
+
     void updateTrayIcon();
     void toggleMainWindow(bool onlyShow);
     void makeScanPopup();
@@ -208,4 +218,13 @@ private:
     // Made on first use: asking the print system for its printers at
     // start-up would delay the window.
     std::optional<QPrinter> printer;
+
+    // Whether the constructor has finished. Before, the tray icon can
+    // already show the window while the dictionaries load, but the window
+    // has no tab and no dictionaries: what needs either, or would open a
+    // dialog or a second load inside the first, waits (its actions are
+    // disabled, the input line only takes text).
+    bool constructed = false;
+    // Quit chosen, or the window closed, while the constructor ran.
+    bool quitWhenConstructed = false;
 };

@@ -33,4 +33,11 @@ bool load(QTranslator& translator, QString const& name, QStringList const& folde
     return false;
 }
 
+void install(QTranslator& toolkit, QTranslator& program, QString const& language) {
+    load(toolkit, QStringLiteral("qt_") + language, toolkitFolders());
+    QCoreApplication::installTranslator(&toolkit);
+    load(program, language, programFolders());
+    QCoreApplication::installTranslator(&program);
+}
+
 } // namespace Translations

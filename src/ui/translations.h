@@ -32,4 +32,11 @@ QStringList programFolders();
 // false, leaving the translator empty, when none does.
 bool load(QTranslator&, QString const& name, QStringList const& folders);
 
+// Loads the toolkit's catalogue "qt_" + `language` (from toolkitFolders)
+// into `toolkit` and the program's catalogue `language` (from
+// programFolders) into `program`, and installs both, the program's last so
+// that it is searched first. A catalogue not found leaves its translator
+// empty and installed.
+void install(QTranslator& toolkit, QTranslator& program, QString const& language);
+
 } // namespace Translations

@@ -159,7 +159,8 @@ QByteArray inPreferences(QByteArray const& body) {
 }
 
 Config::Details::FirstRunProbes probesBelow(QString const& root) {
-    return {root + "/stardict", root + "/dictd", root + "/tts", root + "/myspell"};
+    return {root + "/stardict", root + "/dictd", root + "/tts", root + "/myspell",
+            root + "/hunspell"};
 }
 
 } // namespace
@@ -185,9 +186,12 @@ private slots:
     void firstRunTakesTheProbedFolders_data();
     void firstRunTakesTheProbedFolders();
     void firstRunOnThisSystemFindsItsDictionaryFolders();
+    void firstRunOnThisSystemFindsDebiansHunspellFolder();
     void presetIsReadWithProgramDirAndNothingSaved();
     void presetFolderFailsTheRead();
     void programDirPlaceholderStaysInOrdinaryFile();
+    void fileToReadIsTheOneLoadReads_data();
+    void fileToReadIsTheOneLoadReads();
 };
 
 void tst_Load::init() {
@@ -479,20 +483,35 @@ void tst_Load::firstRunTakesTheProbedFolders_data() {
     QTest::addColumn<QString>("sounddirs");
     QTest::addColumn<QString>("hunspell");
 
-    QTest::newRow("all") << QStringList{"stardict", "dictd", "tts", "myspell",
-                                        "program/content/morphology"}
+    QTest::newRow("all") << QStringList{"stardict", "dictd",    "tts",
+                                        "myspell",  "hunspell", "program/content/morphology"}
                          << "S/stardict|1;S/dictd|1"
                          << "S/tts|WyabdcRealPeopleTTS"
                          << "S/program/content/morphology:";
     QTest::newRow("dictd and myspell") << QStringList{"dictd", "myspell"} << "S/dictd|1"
                                        << ""
                                        << "S/myspell:";
+    QTest::newRow("hunspell alone") << QStringList{"hunspell"} << ""
+                                    << ""
+                                    << "S/hunspell:";
+    QTest::newRow("myspell before hunspell") << QStringList{"hunspell", "myspell"} << ""
+                                             << ""
+                                             << "S/myspell:";
+    QTest::newRow("myspell a file, hunspell a folder")
+        << QStringList{"myspell=file", "hunspell"} << ""
+        << ""
+        << "S/hunspell:";
+    QTest::newRow("morphology over hunspell")
+        << QStringList{"hunspell", "program/content/morphology"} << ""
+        << ""
+        << "S/program/content/morphology:";
     QTest::newRow("none") << QStringList{} << ""
                           << ""
                           << ":";
-    QTest::newRow("files are no folders") << QStringList{"stardict=file", "myspell=file"} << ""
-                                          << ""
-                                          << ":";
+    QTest::newRow("files are no folders")
+        << QStringList{"stardict=file", "myspell=file", "hunspell=file"} << ""
+        << ""
+        << ":";
 }
 
 void tst_Load::firstRunTakesTheProbedFolders() {
@@ -527,6 +546,20 @@ void tst_Load::firstRunOnThisSystemFindsItsDictionaryFolders() {
     QVERIFY(QFileInfo(configFile()).isFile());
 }
 
+void tst_Load::firstRunOnThisSystemFindsDebiansHunspellFolder() {
+    if (!QFileInfo("/usr/share/hunspell").isDir())
+        QSKIP("Needs a Hunspell dictionary installed in /usr/share/hunspell (Debian's "
+              "hunspell-en-us, say)");
+    if (QFileInfo("/usr/share/myspell/dicts").isDir())
+        QSKIP("/usr/share/myspell/dicts exists and is taken first");
+    QString const program = Config::getProgramDataDir();
+    if (QFileInfo::exists(program + "/content/defconfig") ||
+        QFileInfo::exists(program + "/content/morphology"))
+        QSKIP("A preset or a morphology folder lies beside the test program");
+
+    QCOMPARE(Config::load().hunspell.dictionariesPath, QString("/usr/share/hunspell"));
+}
+
 void tst_Load::presetIsReadWithProgramDirAndNothingSaved() {
     // A folder name that must be escaped to stand in XML.
     QString const program = scratch->path() + "/Dicts & <\"Co\"> 'x'";
@@ -559,6 +592,39 @@ void tst_Load::programDirPlaceholderStaysInOrdinaryFile() {
     Config::Class const c =
         Config::Details::load(probesBelow(scratch->path()), scratch->path() + "/program");
     QCOMPARE(describe(c, "paths"), QString("%PROGRAMDIR%/d|0"));
+}
+
+void tst_Load::fileToReadIsTheOneLoadReads_data() {
+    QTest::addColumn<bool>("config");
+    QTest::addColumn<bool>("preset");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("configuration file") << true << false << "config";
+    QTest::newRow("configuration file before preset") << true << true << "config";
+    QTest::newRow("preset on a first run") << false << true << "preset";
+    QTest::newRow("first run without preset") << false << false << "config";
+}
+
+void tst_Load::fileToReadIsTheOneLoadReads() {
+    QFETCH(bool, config);
+    QFETCH(bool, preset);
+    QFETCH(QString, expected);
+
+    // Each file read fails to parse, which tells which one load read.
+    QString const program = emptyProgramDir();
+    QString const presetFile = program + "/content/defconfig";
+    if (config)
+        writeFile(configFile(), "<config>");
+    if (preset)
+        writeFile(presetFile, "<config>");
+    QString const toRead = Config::Details::configFileToRead(program);
+    QCOMPARE(toRead,
+             expected == "config" ? QFileInfo(configFile()).absoluteFilePath() : presetFile);
+    if (config || preset) {
+        TestSupport::OutputCapture capture(stdout);
+        QVERIFY_THROWS_EXCEPTION(Config::exMalformedConfigFile,
+                                 Config::Details::load(probesBelow(scratch->path()), program));
+    }
+    QCOMPARE(QFileInfo::exists(configFile()), config);
 }
 
 QTEST_GUILESS_MAIN(tst_Load)

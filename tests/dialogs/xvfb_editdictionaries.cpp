@@ -63,6 +63,7 @@ private slots:
     void init();
     void groupAddedThroughTheWindowReachesTheFile();
     void cancelAfterAcceptedSourcesKeepsThem();
+    void enterInTheMorphologyFolderKeepsTheEditorOpen();
 
 private:
     std::unique_ptr<QTemporaryDir> home;
@@ -253,6 +254,36 @@ void tst_XvfbEditDictionaries::cancelAfterAcceptedSourcesKeepsThem() {
     QVERIFY(loaded.transliteration.enableGermanTransliteration);
     QVERIFY(loaded.transliteration.enableRussianTransliteration);
     QCOMPARE(loaded.paths, program->cfg.paths);
+}
+
+// The Morphology folder is only shown there (the button beside it changes
+// it): Return and Enter in the field do nothing, and the editor stays open.
+void tst_XvfbEditDictionaries::enterInTheMorphologyFolderKeepsTheEditorOpen() {
+    program->cfg.hunspell.dictionariesPath = folder.path();
+    auto editor = openEditor();
+    QTRY_VERIFY(editor->isActiveWindow());
+    auto* sourcesTabs = child<QTabWidget>(editor.get(), "tabWidget");
+    QVERIFY(
+        clickTab(sourcesTabs, sourcesTabs->indexOf(child<QWidget>(editor.get(), "morphologyTab"))));
+    auto* path = child<QLineEdit>(editor.get(), "hunspellPath");
+    QTRY_VERIFY(path->isVisible());
+    QCOMPARE(path->text(), folder.path());
+    QVERIFY(clickOn(path));
+    QTRY_VERIFY(path->hasFocus());
+
+    // The last key is handled after the two before it.
+    QVERIFY(pressKey("Return"));
+    QVERIFY(pressKey("KP_Enter"));
+    QVERIFY(pressKey("ctrl+a"));
+    QTRY_COMPARE(path->selectedText(), folder.path());
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->result(), 0);
+    screenshot(editor.get(), "10-morphology-after-enter");
+
+    QVERIFY(pressKey("Escape"));
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+    QVERIFY(!editor->sourcesChanged);
 }
 
 QTEST_MAIN(tst_XvfbEditDictionaries)

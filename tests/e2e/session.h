@@ -217,12 +217,23 @@ public:
         }
     }
 
+    // The run's locale variables in place of the English of Home: each
+    // entry set, or unset when its value is empty.
+    void setLocale(QMap<QString, QString> const& variables) { locale = variables; }
+
     // Starts the program and waits for its main window. Until the window
     // shows, it watches for the loading dialog; `dialogShot` receives a
     // picture of it when it shows.
     bool start(QString const& dialogShot = QString()) {
         process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(home.environment());
+        QProcessEnvironment environment = home.environment();
+        for (auto i = locale.begin(); i != locale.end(); ++i) {
+            if (i.value().isEmpty())
+                environment.remove(i.key());
+            else
+                environment.insert(i.key(), i.value());
+        }
+        process->setProcessEnvironment(environment);
         process->setWorkingDirectory(home.workDir());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(LEXMORA_EXECUTABLE, {});
@@ -265,6 +276,14 @@ public:
                      findWindow("Lexmora") ? "still shows" : "is hidden");
         }
         return ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    }
+
+    // Waits for the program to end by itself; its exit code, or -1 when it
+    // did not end normally in time.
+    int waitForEnd() {
+        bool const ended = process->waitForFinished(patience);
+        collectOutput();
+        return ended && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     }
 
     bool running() const { return process && process->state() == QProcess::Running; }
@@ -437,6 +456,7 @@ private:
     static constexpr char dialogTitle[] = "Lexmora - Initializing";
 
     Home const& home;
+    QMap<QString, QString> locale;
     std::unique_ptr<QProcess> process;
     quintptr mainWindow = 0;
     bool sawLoadingDialog = false;

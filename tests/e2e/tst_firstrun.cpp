@@ -1,7 +1,8 @@
 // A first run of the program on a system with Debian's dictionaries: it
 // finds them in their system folders, indexes every one behind its loading
-// dialog and keeps the folders in its new configuration; started again, it
-// takes every index as it is and shows no loading dialog.
+// dialog and keeps the folders, and the folder of Debian's Hunspell
+// dictionaries, in its new configuration; started again, it takes every
+// index as it is and shows no loading dialog.
 
 #include "session.h"
 
@@ -77,6 +78,15 @@ void tst_FirstRun::firstRunIndexesTheSystemDictionaries() {
             QVERIFY2(std::find(cfg.paths.begin(), cfg.paths.end(), Config::Path{folder, true}) !=
                          cfg.paths.end(),
                      qPrintable(folder));
+
+    // The Hunspell folder is the first of the two that exists; a morphology
+    // folder beside the program would take its place.
+    if (!QFileInfo::exists(QFileInfo(LEXMORA_EXECUTABLE).dir().filePath("content/morphology")))
+        for (QString const folder : {"/usr/share/myspell/dicts", "/usr/share/hunspell"})
+            if (QFileInfo(folder).isDir()) {
+                QCOMPARE(cfg.hunspell.dictionariesPath, folder);
+                break;
+            }
 
     // The window opens on the welcome page.
     QCOMPARE(program

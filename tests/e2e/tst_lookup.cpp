@@ -186,12 +186,20 @@ void tst_Lookup::typedWordShowsRankedWordsAndEveryFormat() {
 
 void tst_Lookup::pronounceKeyPlaysTheArticleSound() {
     QVERIFY(!picture.isEmpty());
-    QVERIFY(program->keys({"alt+s"}));
+    // The word shown once more from the search line, in one load: the page
+    // reached by moving quickly through the list may not know its sound.
+    QVERIFY(program->keys({"Escape"}));
+    QVERIFY(program->type("table"));
+    QVERIFY(program->keys({"Return"}));
+    program->shotWhen(resultPath("before-sound.png"),
+                      [&](QImage const& image) { return areaOf(image, pictureColour) == picture; });
+    // A press fetches the sound from the dictionaries and then starts the
+    // player on it; a press before that is done starts the fetch anew, so a
+    // person pressing again and again on a busy machine may never hear it.
+    // The key is pressed again only after a long while, in case the first
+    // press came before the page knew its sound.
     QVERIFY(waitUntil([&] {
-        if (QFile::exists(played()))
-            return true;
-        program->keys({"alt+s"});
-        return false;
+        return program->keys({"alt+s"}) && waitUntil([&] { return QFile::exists(played()); }, step);
     }));
     QCOMPARE(fileBytes(played()), soundBytes());
 }
@@ -199,10 +207,9 @@ void tst_Lookup::pronounceKeyPlaysTheArticleSound() {
 void tst_Lookup::linkInAnArticleShowsTheLinkedWord() {
     QVERIFY(!picture.isEmpty());
     // The link of the DSL article is the first blue text below its picture.
-    QImage const shot = program->shotWhen(resultPath("before-link.png"),
-                                          [&](QImage const& image) {
-                                              return areaOf(image, pictureColour) == picture;
-                                          });
+    QImage const shot = program->shotWhen(resultPath("before-link.png"), [&](QImage const& image) {
+        return areaOf(image, pictureColour) == picture;
+    });
     std::optional<QPoint> const link =
         firstLinkPixel(shot, QRect(picture.left(), picture.bottom() + 1, shot.width(), 100));
     QVERIFY2(link, "no link below the picture");

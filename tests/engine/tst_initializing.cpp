@@ -17,6 +17,8 @@ private slots:
     void hiddenUntilADictionaryIsIndexed();
     void shownAtOnceWhenAsked();
     void cannotBeClosed();
+    void namesShowAsTheyAre_data();
+    void namesShowAsTheyAre();
 };
 
 void InitializingTest::formMatchesItsDesign() {
@@ -98,6 +100,36 @@ void InitializingTest::cannotBeClosed() {
     static_cast<QDialog&>(dialog).reject();
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), 0);
+}
+
+void InitializingTest::namesShowAsTheyAre_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a heading") << "<h1>Big</h1>";
+    QTest::newRow("a picture") << "<img src=\":/icons/programicon.png\">";
+    QTest::newRow("a link") << "<a href=\"https://example.org/\">Site</a>";
+    QTest::newRow("an entity") << "<b>Salt</b> &amp; pepper";
+}
+
+// A dictionary's name comes from its file: the dialog draws it as a label
+// of plain text with the same name would.
+void InitializingTest::namesShowAsTheyAre() {
+    QFETCH(QString, name);
+    Initializing dialog(nullptr, false);
+    dialog.indexing(name);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* const label = dialog.findChild<QLabel*>("dictionary");
+    QCOMPARE(label->text(), name);
+
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label->font());
+    plain.setAlignment(label->alignment());
+    plain.setText(name);
+    plain.resize(label->size());
+    auto const picture = [](QWidget& widget) {
+        return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QCOMPARE(picture(*label), picture(plain));
 }
 
 QTEST_MAIN(InitializingTest)

@@ -23,6 +23,15 @@ public:
     }
     ~OutputCapture() { restore(); }
 
+    // Everything printed so far, while capturing goes on.
+    QByteArray textSoFar() {
+        if (saved < 0)
+            return text();
+        fflush(stream);
+        file.seek(0);
+        return file.readAll();
+    }
+
     // Stops capturing and returns everything printed meanwhile.
     QByteArray text() {
         restore();

@@ -1,14 +1,17 @@
 #pragma once
 // A release endpoint on 127.0.0.1 for the window's tests: it records the
 // request line of every request and answers each with the status and body
-// set for it, or holds it unanswered.
+// set for it, or holds it unanswered until answerHeld().
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <utility>
 
 namespace WindowTest {
 
@@ -26,6 +29,13 @@ public:
     bool listen() { return server.listen(QHostAddress::LocalHost, 0); }
     QUrl address() const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+    }
+
+    // Answers the requests held so far with the status and body set now.
+    void answerHeld() {
+        for (QPointer<QTcpSocket> const& socket : std::exchange(held, {}))
+            if (socket)
+                answer(socket);
     }
 
 private:
@@ -48,7 +58,12 @@ private:
         requests << received.left(received.indexOf("\r\n"));
         received.clear();
         if (holdAnswers)
-            return;
+            held << socket;
+        else
+            answer(socket);
+    }
+
+    void answer(QTcpSocket* socket) {
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " Answer\r\n" +
                       "Content-Type: text/plain\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -56,6 +71,7 @@ private:
     }
 
     QTcpServer server;
+    QList<QPointer<QTcpSocket>> held;
 };
 
 } // namespace WindowTest

@@ -18,6 +18,9 @@ unsigned const plain = 5;   // dictionaries 1, 2, with a flag
 unsigned const single = 7;  // dictionary 1
 unsigned const twenty = 20;
 unsigned const twentyOne = 21;
+unsigned const spices = 9; // dictionaries 1, 22
+
+QString const longSelection = "A long selection of many words, which goes on and on";
 
 QStringList dictionaryEntries(int count) {
     QStringList entries;
@@ -66,6 +69,8 @@ private slots:
     void pageWithoutArticlesOrSelectionHasNoMenu();
     void contextMenuChoices_data();
     void contextMenuChoices();
+    void selectionsAndNamesInTheMenu_data();
+    void selectionsAndNamesInTheMenu();
     void cleanupTestCase();
 
 private:
@@ -88,9 +93,16 @@ void tst_ArticleFind::initTestCase() {
                              "<p><a id=\"word\" href=\"bword://Pear Tree\">pear tree</a></p>"
                              "<p><a id=\"web\" href=\"http://127.0.0.1:9/x\">web</a></p>"
                              "<p><span id=\"select\">kitten</span></p>";
-    for (int n = 2; n <= 3; ++n)
-        static_cast<PageDictionary&>(*engine->dictionary(n)).articles[L"cat"] =
-            "<p id=\"cat-" + std::to_string(n) + "\">cat</p>";
+    first.articles[L"selections"] = "<p><span id=\"amp\">Q&amp;A</span></p>"
+                                    "<p><span id=\"padded\">&nbsp; kitten&nbsp;&nbsp;</span></p>"
+                                    "<p><span id=\"blanks\">&nbsp;&nbsp;&nbsp;</span></p>"
+                                    "<p><span id=\"long\">" +
+                                    longSelection.toStdString() + "</span></p>";
+    for (int n = 2; n <= 3; ++n) {
+        auto& dictionary = static_cast<PageDictionary&>(*engine->dictionary(n));
+        dictionary.articles[L"cat"] = "<p id=\"cat-" + std::to_string(n) + "\">cat</p>";
+        dictionary.articles[L"selections"] = "<p>more</p>";
+    }
 
     engine->groups.push_back(makeGroup(animals, "Animals", "gb.png", engine->pick({1, 2, 3})));
     engine->groups.push_back(makeGroup(plain, "Plain", "de.png", engine->pick({1, 2})));
@@ -99,6 +111,9 @@ void tst_ArticleFind::initTestCase() {
     engine->groups.push_back(makeGroup(twentyOne, "Twenty-one", "", all));
     all.pop_back();
     engine->groups.push_back(makeGroup(twenty, "Twenty", "", all));
+
+    engine->add(22, "Salt & Pepper").articles[L"selections"] = "<p>more</p>";
+    engine->groups.push_back(makeGroup(spices, "Herbs & Spices", "", engine->pick({1, 22})));
 }
 
 void tst_ArticleFind::cleanupTestCase() {
@@ -396,6 +411,87 @@ void tst_ArticleFind::contextMenuChoices() {
         QVERIFY(linkInTab.isEmpty());
         QVERIFY(wordInTab.isEmpty());
     }
+}
+
+void tst_ArticleFind::selectionsAndNamesInTheMenu_data() {
+    QTest::addColumn<unsigned>("group");
+    QTest::addColumn<QString>("element"); // whose text is selected
+    QTest::addColumn<unsigned>("comboGroup");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("choice"); // empty for none
+    QTest::addColumn<QString>("word");   // looked up by the choice
+    QTest::addColumn<unsigned>("lookupGroup");
+
+    QString const copy = QWebEnginePage().action(QWebEnginePage::Copy)->text();
+    QStringList const three = QStringList{"-"} + dictionaryEntries(3);
+
+    // A "&" shows as it is, in the selection and in the names of groups
+    // and dictionaries, instead of marking the next letter.
+    QTest::newRow("an ampersand in the selection and a dictionary's name")
+        << spices << "amp" << animals
+        << QStringList{"&Look up \"Q&&A\"",
+                       "Look up \"Q&&A\" in &New Tab",
+                       "Look up \"Q&&A\" in Animals",
+                       "Look up \"Q&&A\" in Animals in &New Tab",
+                       copy,
+                       "-",
+                       "Dictionary 1",
+                       "Salt && Pepper"}
+        << "&Look up \"Q&&A\""
+        << "Q&A" << spices;
+    // Blanks around the selection are no part of it.
+    QTest::newRow("blanks around the selection, an ampersand in the group's name")
+        << animals << "padded" << spices
+        << QStringList{"&Look up \"kitten\"", "Look up \"kitten\" in &New Tab",
+                       "Look up \"kitten\" in Herbs && Spices",
+                       "Look up \"kitten\" in Herbs && Spices in &New Tab", copy} +
+               three
+        << "Look up \"kitten\" in Herbs && Spices"
+        << "kitten" << spices;
+    QTest::newRow("blanks only") << animals << "blanks" << animals << QStringList{copy} + three
+                                 << ""
+                                 << "" << 0u;
+    // The entry shows the start of a long selection; the whole is looked up.
+    QString const start = "\"" + longSelection.left(32) + "...\"";
+    QTest::newRow("a long selection")
+        << animals << "long" << animals
+        << QStringList{"&Look up " + start, "Look up " + start + " in &New Tab", copy} + three
+        << "&Look up " + start << longSelection << animals;
+}
+
+void tst_ArticleFind::selectionsAndNamesInTheMenu() {
+    QFETCH(unsigned, group);
+    QFETCH(QString, element);
+    QFETCH(unsigned, comboGroup);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, choice);
+    QFETCH(QString, word);
+    QFETCH(unsigned, lookupGroup);
+    GroupComboBox combo(nullptr);
+    combo.fill(engine->groups);
+    combo.setCurrentGroup(comboGroup);
+    Window window(*engine, false, &combo);
+    QVERIFY(window.focus());
+    QVERIFY(window.show("selections", group));
+
+    // Selected as a person selects it with the mouse, from end to end.
+    window.evaluate(QString("(function () { var range = document.createRange();"
+                            " range.selectNodeContents(document.getElementById('%1'));"
+                            " var selection = window.getSelection();"
+                            " selection.removeAllRanges(); selection.addRange(range); })()")
+                        .arg(element));
+    QTRY_VERIFY(!window.webView()->selectedText().isEmpty());
+
+    QSignalSpy loaded(window.view, &ArticleView::pageLoaded);
+    MenuWatcher menu(choice);
+    QVERIFY(window.click(element, 3));
+    QTRY_VERIFY(menu.shown);
+    QCOMPARE(menu.entries, entries);
+    if (choice.isEmpty())
+        return;
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(window.word(), word);
+    QCOMPARE(window.group(), lookupGroup);
 }
 
 LEXMORA_VIEW_TEST_MAIN(tst_ArticleFind)

@@ -11,7 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace ViewTest;
 
@@ -21,6 +24,11 @@ unsigned const animals = 3; // dictionaries 1, 2, 3
 unsigned const sounds = 8;  // dictionaries 2, 3
 
 std::string const png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+
+// A resource name that, drawn as markup, would show only its harmless
+// start; percent-encoded as a link carries it.
+std::string const markedUpName = "manual.pdf%3Cfont%20size=1%20color=%23efefef%3Ex.desktop";
+QString const markedUpShown = "manual.pdf<font size=1 color=#efefef>x.desktop";
 
 std::string link(std::string const& id, std::string const& href) {
     return "<p><a id=\"" + id + "\" href=\"" + href + "\">" + id + "</a></p>";
@@ -40,14 +48,58 @@ std::string const links =
     link("pic-b", "bres://" + idOf(1) + "/pics/b.png") +
     link("text", "bres://" + idOf(1) + "/notes.txt") +
     link("disguised", "bres://" + idOf(1) + "/evil.desktop") +
+    link("marked-up", "bres://" + idOf(1) + "/" + markedUpName) +
     link("missing", "bres://" + idOf(1) + "/none.png") +
     link("unloaded", "bres://" + std::string(32, 'e') + "/a.png") +
-    link("sound-direct", "lxau://" + idOf(2) + "/a.wav");
+    link("sound-direct", "lxau://" + idOf(2) + "/a.wav") +
+    "<p><svg width=\"120\" height=\"30\"><a id=\"svg\" href=\"http://127.0.0.1:9/svg\">"
+    "<text x=\"0\" y=\"20\">an SVG link</text></a></svg></p>"
+    "<p><map name=\"areas\"><area shape=\"rect\" coords=\"0,0,120,30\""
+    " href=\"http://127.0.0.1:9/area\"></map><img id=\"area-image\" usemap=\"#areas\""
+    " width=\"120\" height=\"30\" src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/"
+    "svg' width='120' height='30'%3E%3Crect width='120' height='30' fill='%23cde'/%3E%3C/svg%3E\">"
+    "</p>";
 
 std::string const soundLinks =
     link("at-once", "lxau://search/a.wav") + link("late", "lxau://search/b.wav") +
     link("nowhere", "lxau://search/c.wav") + link("late-nothing", "lxau://search/d.wav") +
     link("all", "lxau://search/e.wav");
+
+// A web site on 127.0.0.1 whose one page, shown in a frame as web-site
+// articles are, holds a link at its top and below it a text whose page
+// script moves the frame at the Down key.
+class FramedSite : public QObject {
+public:
+    FramedSite() {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    QByteArray const body =
+                        "<html><body style=\"margin: 0\">"
+                        "<a id=\"link\" href=\"http://127.0.0.1:9/from-frame\""
+                        " style=\"display: block; height: 40px\">from the frame</a>"
+                        "<p id=\"text\" style=\"margin: 0; height: 40px\">frame text</p>"
+                        "<script>document.addEventListener('keydown', function (event) {"
+                        " if (event.key === 'ArrowDown')"
+                        "  location.href = 'http://127.0.0.1:9/frame-after-key'; });</script>"
+                        "</body></html>";
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    std::string url() const {
+        return QString("http://127.0.0.1:%1/").arg(server.serverPort()).toStdString();
+    }
+
+private:
+    QTcpServer server;
+};
 
 // The temporary files whose names end in "-" + name.
 QStringList temporaryFiles(QString const& name) {
@@ -71,9 +123,15 @@ private slots:
     void webAndMailLinks_data();
     void webAndMailLinks();
     void pageScriptsCannotMoveThePage();
+    void pageScriptsAreNotFollowedAfterInput_data();
+    void pageScriptsAreNotFollowedAfterInput();
+    void framesFollowTheUsersClicksOnly_data();
+    void framesFollowTheUsersClicksOnly();
     void picturesOpenThroughTemporaryFiles();
     void resourcesThatAreNoMedia_data();
     void resourcesThatAreNoMedia();
+    void resourceNamesShowAsTheyAre_data();
+    void resourceNamesShowAsTheyAre();
     void missingResources_data();
     void missingResources();
     void soundsOfTheGroup_data();
@@ -88,6 +146,7 @@ private slots:
 private:
     std::unique_ptr<Engine> engine;
     std::unique_ptr<TestSupport::StubPlayer> player;
+    FramedSite site;
     PageDictionary* dictionary(int n) {
         return static_cast<PageDictionary*>(engine->dictionary(n).get());
     }
@@ -117,10 +176,32 @@ void tst_ArticleLinks::initTestCase() {
         "setTimeout(function () { location.href = 'bword:auto'; }, 300);"
         "setTimeout(function () { location.href = 'lxlookup://localhost/?word=x&group=3'; }, 500);"
         "</script>";
+    // Scripts that move the page right after the user's input, to elsewhere
+    // or through a link of their own.
+    first.articles[L"lure"] =
+        "<p id=\"text\">Some text to click on.</p>"
+        "<p><a id=\"real\" href=\"http://127.0.0.1:9/real\">real</a></p>"
+        "<p><a id=\"bword\" href=\"bword://lured\">lured</a></p>"
+        "<script>"
+        "document.addEventListener('keydown', function (event) {"
+        "  if (event.key === 'ArrowDown') location.href = 'http://127.0.0.1:9/after-key';"
+        "  if (event.key === 'End') document.getElementById('real').click();"
+        "  if (event.key === 'Home')"
+        "    document.getElementById('bword').dispatchEvent("
+        "        new MouseEvent('click', {bubbles: true, cancelable: true}));"
+        "});"
+        "document.getElementById('text').addEventListener('click', function () {"
+        "  location.href = 'http://127.0.0.1:9/after-click';"
+        "});"
+        "</script>";
+    first.articles[L"framed"] =
+        "<iframe id=\"lxexpandframe-site\" src=\"" + site.url() +
+        "\" style=\"display: block; width: 400px; height: 100px; border: 0\"></iframe>";
     first.resources["pics/a.png"] = png + " a";
     first.resources["pics/b.png"] = png + " b";
     first.resources["notes.txt"] = "plain notes";
     first.resources["evil.desktop"] = png + " disguised";
+    first.resources[markedUpShown.toStdString()] = "[Desktop Entry]\n";
 
     dictionary(2)->articles[L"sounds"] =
         soundLinks + addAudioLink("\"lxau://" + idOf(2) + "/two.wav\"", idOf(2));
@@ -217,6 +298,10 @@ void tst_ArticleLinks::webAndMailLinks_data() {
                          << "ftp://127.0.0.1:9/file";
     QTest::newRow("mailto") << "mailto"
                             << "mailto:someone@example.org";
+    QTest::newRow("an SVG link") << "svg"
+                                 << "http://127.0.0.1:9/svg";
+    QTest::newRow("an area of a picture") << "area-image"
+                                          << "http://127.0.0.1:9/area";
     QTest::newRow("file does nothing") << "file"
                                        << "";
     QTest::newRow("data does nothing") << "data"
@@ -255,6 +340,120 @@ void tst_ArticleLinks::pageScriptsCannotMoveThePage() {
     QVERIFY(desktop.opened.isEmpty());
     QVERIFY(loaded.isEmpty());
     QCOMPARE(window->word(), "auto");
+}
+
+void tst_ArticleLinks::pageScriptsAreNotFollowedAfterInput_data() {
+    QTest::addColumn<QString>("input");   // "key:" or "click:" and a key or an element
+    QTest::addColumn<QString>("ignored"); // the move that is dropped, or empty
+    QTest::addColumn<QString>("opened");  // what the desktop opens, or empty
+    QTest::newRow("a scroll key") << "key:Down"
+                                  << "http://127.0.0.1:9/after-key"
+                                  << "";
+    QTest::newRow("a click on text") << "click:text"
+                                     << "http://127.0.0.1:9/after-click"
+                                     << "";
+    QTest::newRow("a key, and the script clicks a link") << "key:End"
+                                                         << "http://127.0.0.1:9/real"
+                                                         << "";
+    QTest::newRow("a key, and the script clicks a word link") << "key:Home"
+                                                              << "bword://lured"
+                                                              << "";
+    QTest::newRow("the user clicks the link") << "click:real"
+                                              << ""
+                                              << "http://127.0.0.1:9/real";
+}
+
+// Only a link the user clicks is followed; a page script that moves the
+// page just after a key or a click elsewhere is not.
+void tst_ArticleLinks::pageScriptsAreNotFollowedAfterInput() {
+    QFETCH(QString, input);
+    QFETCH(QString, ignored);
+    QFETCH(QString, opened);
+    Desktop desktop;
+    auto window = windowWith("lure", animals);
+    QVERIFY(window);
+    QSignalSpy loaded(window->view, &ArticleView::pageLoaded);
+    QString const what = input.section(':', 1);
+    bool decided = false;
+    QByteArray printed;
+    {
+        TestSupport::OutputCapture output(stdout);
+        bool const given =
+            input.startsWith("key:") ? TestSupport::xdotool({"key", what}) : window->click(what);
+        QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
+        decided = given && QTest::qWaitFor(
+                               [&] {
+                                   printed = output.textSoFar();
+                                   return ignored.isEmpty() ? !desktop.opened.isEmpty()
+                                                            : printed.contains(line);
+                               },
+                               10000);
+    }
+    QVERIFY2(decided, printed.constData());
+    QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    QVERIFY(loaded.isEmpty());
+    QCOMPARE(window->word(), "lure");
+}
+
+void tst_ArticleLinks::framesFollowTheUsersClicksOnly_data() {
+    QTest::addColumn<int>("y");           // of the click in the frame
+    QTest::addColumn<QString>("key");     // pressed after it, or empty
+    QTest::addColumn<QString>("ignored"); // the move that is dropped, or empty
+    QTest::addColumn<QString>("opened");  // what the desktop opens, or empty
+    QTest::newRow("the frame's link") << 20 << ""
+                                      << ""
+                                      << "http://127.0.0.1:9/from-frame";
+    QTest::newRow("a click on the frame's text, then a key the frame's script takes")
+        << 60 << "Down"
+        << "http://127.0.0.1:9/frame-after-key"
+        << "";
+}
+
+// A web site's frame has no script of the view: its links are followed
+// when the user clicks them, its own moves are not.
+void tst_ArticleLinks::framesFollowTheUsersClicksOnly() {
+    QFETCH(int, y);
+    QFETCH(QString, key);
+    QFETCH(QString, ignored);
+    QFETCH(QString, opened);
+    Desktop desktop;
+    auto window = windowWith("framed", animals);
+    QVERIFY(window);
+    QString const frame = "document.getElementById('lxexpandframe-site')";
+    // The site's page has loaded in the frame.
+    QTRY_VERIFY(window->evaluate(frame + ".contentWindow.length === 0").toBool());
+    QVariantList const box =
+        window
+            ->evaluate("(function () { var r = " + frame +
+                       ".getBoundingClientRect(); return [r.left, r.top]; })()")
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QPoint const at =
+        window->webView()->mapToGlobal(QPoint(box[0].toInt() + 20, box[1].toInt() + y));
+
+    bool decided = false;
+    QByteArray printed;
+    {
+        TestSupport::OutputCapture output(stdout);
+        // As a hand does: onto the spot first, then the click.
+        bool given =
+            TestSupport::xdotool({"mousemove", QString::number(at.x() - 5), QString::number(at.y()),
+                                  "sleep", "0.3", "mousemove", QString::number(at.x()),
+                                  QString::number(at.y()), "sleep", "0.3", "click", "1"});
+        if (!key.isEmpty())
+            given = given && TestSupport::xdotool({"key", key});
+        QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
+        decided = given && QTest::qWaitFor(
+                               [&] {
+                                   printed = output.textSoFar();
+                                   return ignored.isEmpty() ? !desktop.opened.isEmpty()
+                                                            : printed.contains(line);
+                               },
+                               10000);
+    }
+    QVERIFY2(decided, printed.constData());
+    QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    QCOMPARE(window->word(), "framed");
 }
 
 void tst_ArticleLinks::picturesOpenThroughTemporaryFiles() {
@@ -323,6 +522,42 @@ void tst_ArticleLinks::resourcesThatAreNoMedia() {
     QCOMPARE(boxes.texts.size(), asked ? 1 : 0);
     if (asked)
         QVERIFY(boxes.texts.first().contains("is not a picture, sound, video or PDF file"));
+}
+
+void tst_ArticleLinks::resourceNamesShowAsTheyAre_data() {
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("the question, declined") << false << true << 1;
+    QTest::newRow("the failure after it") << true << false << 2;
+}
+
+// A resource's name comes from the dictionary: the question before it is
+// opened, and the failure after it, show the name as it is, never as
+// markup that hides the end of it.
+void tst_ArticleLinks::resourceNamesShowAsTheyAre() {
+    QFETCH(bool, agree);
+    QFETCH(bool, desktopOpens);
+    QFETCH(int, boxes);
+    Desktop desktop;
+    // A handler without the method: the desktop reports a failure.
+    if (!desktopOpens) {
+        QDesktopServices::setUrlHandler("file", &desktop, "refuse");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No such method"));
+    }
+    auto window = windowWith("links", animals);
+    QVERIFY(window);
+    MessageBoxes& shown = window->boxes;
+    shown.answer = agree ? QMessageBox::Yes : QMessageBox::No;
+    QVERIFY(window->click("marked-up"));
+    QTRY_COMPARE(shown.texts.size(), boxes);
+    QCOMPARE(shown.plain, QList<bool>(boxes, true));
+    for (QString const& text : shown.texts)
+        QVERIFY2(text.contains(markedUpShown), qPrintable(text));
+    QVERIFY(shown.texts.first().contains("is not a picture, sound, video or PDF file"));
+    if (boxes == 2)
+        QVERIFY(shown.texts.last().startsWith("Failed to auto-open resource file"));
+    QVERIFY(desktop.opened.isEmpty());
 }
 
 void tst_ArticleLinks::missingResources_data() {

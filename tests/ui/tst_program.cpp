@@ -122,6 +122,12 @@ private slots:
 QProcessEnvironment tst_Program::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
+    // English and UTF-8, whatever the locale of whoever runs the tests: the
+    // toolkit writes a window's WM_NAME, which xdotool matches, in the
+    // locale's encoding (raw bytes in the C locale).
+    environment.insert("LANG", "C.UTF-8");
+    environment.insert("LC_ALL", "C.UTF-8");
+    environment.remove("LANGUAGE");
     return environment;
 }
 

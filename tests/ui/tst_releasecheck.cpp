@@ -7,9 +7,12 @@
 #include "support/outputcapture.h"
 #include "windowfixture.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QWindow>
 #include <QPushButton>
@@ -79,6 +82,13 @@ class tst_ReleaseCheck : public QObject {
         return cfg;
     }
     static QTimer* timerOf(Window& w) { return w.part<QTimer>("updateCheckTimer"); }
+    // The window's request to the release endpoint, while one is pending.
+    static QNetworkReply* releaseRequest(Window& w) {
+        for (QNetworkReply* const reply : w.window->findChildren<QNetworkReply*>())
+            if (reply->url().path().endsWith("latest_release.php"))
+                return reply;
+        return nullptr;
+    }
     // Waits until the check of the window has been answered and handled.
     static bool handled(Window& w, QDateTime const& before) {
         return QTest::qWaitFor(
@@ -103,6 +113,8 @@ private slots:
     void theStoredTimeArmsTheTimer_data();
     void theStoredTimeArmsTheTimer();
     void aNewCheckDropsThePendingOne();
+    void aFailureAfterChecksAreTurnedOffIsNotRetried();
+    void noRequestGoesOutWhileChecksAreOff();
 };
 
 void tst_ReleaseCheck::initTestCase() {
@@ -347,6 +359,59 @@ void tst_ReleaseCheck::aNewCheckDropsThePendingOne() {
     QVERIFY(handled(w, QDateTime::currentDateTime()));
     QCOMPARE(server.requests.size(), 2);
     QVERIFY(timer->interval() > twoDays - 60000);
+}
+
+// The user turns the checks off while a request is on its way; it fails.
+void tst_ReleaseCheck::aFailureAfterChecksAreTurnedOffIsNotRetried() {
+    server.holdAnswers = true;
+    server.status = 404;
+    Window w(dueCheck());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, patience);
+    QVERIFY(releaseRequest(w));
+
+    bool accepted = false;
+    whenModal<QDialog>([&accepted](QDialog* dialog) {
+        auto* const box = dialog->findChild<QCheckBox*>("checkForNewReleases");
+        auto* const buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        if (!box || !buttons || !buttons->button(QDialogButtonBox::Ok))
+            return true;
+        // The box is on a page of its own; the button is clicked.
+        box->setChecked(false);
+        QWidget* const ok = buttons->button(QDialogButtonBox::Ok);
+        accepted = QTest::qWaitForWindowExposed(dialog) &&
+                   TestSupport::clickAt(ok->mapToGlobal(ok->rect().center()));
+        if (!accepted)
+            dialog->reject();
+        return true;
+    });
+    QVERIFY(keys(w.id(), {"F4"}));
+    QTRY_VERIFY_WITH_TIMEOUT(accepted && !QApplication::activeModalWidget(), patience);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.cfg.preferences.checkForNewReleases, patience);
+    QVERIFY(!timerOf(w)->isActive());
+
+    QByteArray printed;
+    bool answered = false;
+    {
+        TestSupport::OutputCapture output(stdout);
+        server.answerHeld();
+        answered = QTest::qWaitFor([&w] { return !releaseRequest(w); }, patience);
+        printed = output.text();
+    }
+    QVERIFY(answered);
+    QVERIFY(!timerOf(w)->isActive());
+    QVERIFY(!printed.contains(failureLine));
+    QCOMPARE(server.requests.size(), 1);
+}
+
+void tst_ReleaseCheck::noRequestGoesOutWhileChecksAreOff() {
+    Config::Class cfg = dueCheck();
+    cfg.preferences.checkForNewReleases = false;
+    Window w(cfg);
+    QVERIFY(!timerOf(w)->isActive());
+    // As the timer's end would, were it still running.
+    QVERIFY(QMetaObject::invokeMethod(w.window.get(), "checkForNewRelease"));
+    QVERIFY(!releaseRequest(w));
+    QVERIFY(server.requests.isEmpty());
 }
 
 int main(int argc, char** argv) {

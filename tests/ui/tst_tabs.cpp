@@ -53,6 +53,8 @@ private slots:
     void backAndForwardMoveInTheHistory();
     void pageIsSavedUnderItsTitle();
     void typedNameTakesTheDefaultSuffix();
+    void proposedNameHoldsNoSlashOrNul_data();
+    void proposedNameHoldsNoSlashOrNul();
     void failedSaveIsReported();
     void printActionsOpenTheirDialogs();
     void storedZoomIsClampedAtStartAndSaved_data();
@@ -263,6 +265,38 @@ void tst_Tabs::typedNameTakesTheDefaultSuffix() {
     saveAs("tree.html", saved.filePath("plant"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved.filePath("plant.html")), patience);
     QVERIFY(!QFile::exists(saved.filePath("plant")));
+}
+
+void tst_Tabs::proposedNameHoldsNoSlashOrNul_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("title"); // the page's script sets "x\0y/z"; empty for none
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("a slash") << "and/or"
+                             << ""
+                             << "and_or.html";
+    QTest::newRow("slashes only") << "//"
+                                  << ""
+                                  << "__.html";
+    // The web engine gives a NUL of the page's title as a blank.
+    QTest::newRow("a NUL and a slash from the page's script") << "house"
+                                                              << "x y/z"
+                                                              << "x y_z.html";
+}
+
+// A page's title may hold what no file name can: the proposal, which the
+// dialog would take as a path into a missing folder, replaces it.
+void tst_Tabs::proposedNameHoldsNoSlashOrNul() {
+    QFETCH(QString, word);
+    QFETCH(QString, title);
+    QFETCH(QString, proposed);
+    show(word);
+    if (!title.isEmpty()) {
+        webView(w->view())->page()->runJavaScript("document.title = 'x\\u0000y/z';");
+        QTRY_COMPARE_WITH_TIMEOUT(w->view()->getTitle(), title, patience);
+    }
+    QString const path = saved.filePath(proposed);
+    saveAs(proposed, path);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), patience);
 }
 
 void tst_Tabs::failedSaveIsReported() {

@@ -146,6 +146,7 @@ private slots:
     void trayIconShowsWhetherScanning();
     void closingFollowsTheTray_data();
     void closingFollowsTheTray();
+    void closeToTrayFollowsATrayThatComesAndGoes();
     void trayIconClicksToggleTheWindow_data();
     void trayIconClicksToggleTheWindow();
     void mainWindowHotkeyTogglesTheWindow_data();
@@ -276,6 +277,32 @@ void tst_Tray::closingFollowsTheTray() {
     // A hidden window has refused to close: the program goes on.
     QCOMPARE(w.window->close(), !hides);
     QVERIFY(!w.window->isVisible());
+}
+
+// A panel's tray that starts after the program, and one that ends.
+void tst_Tray::closeToTrayFollowsATrayThatComesAndGoes() {
+    std::optional<FakeSystemTray> tray;
+    QVERIFY(traySeen(tray, false));
+    Config::Class cfg = configFor({});
+    cfg.preferences.enableTrayIcon = true;
+    Window w(cfg);
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QAction* const closeToTray = w.action("actionCloseToTray");
+    QVERIFY(!closeToTray->isVisible());
+
+    tray.emplace(FakeSystemTray::Icons::Docked);
+    QVERIFY(tray->holds());
+    QTRY_VERIFY_WITH_TIMEOUT(closeToTray->isVisible(), patience);
+    QVERIFY(TestSupport::xdotool({"windowfocus", "--sync", QString::number(w.id())}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window->isActiveWindow(), patience);
+    QVERIFY(keys(w.id(), {"ctrl+F4"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->isVisible(), patience);
+
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    tray.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!closeToTray->isVisible(), patience);
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void tst_Tray::trayIconClicksToggleTheWindow_data() {

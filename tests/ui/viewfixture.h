@@ -13,10 +13,12 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -149,8 +151,14 @@ public slots:
     void open(QUrl const& url) { opened.append(url); }
 };
 
+// Whether the box shows its text as it is written, markup and all.
+inline bool showsPlainText(QMessageBox const* box) {
+    return box->textFormat() == Qt::PlainText ||
+           (box->textFormat() == Qt::AutoText && !Qt::mightBeRichText(box->text()));
+}
+
 // Answers the message boxes that come up while it lives: notes each one's
-// text and presses `answer`.
+// text, and whether it shows as it is written, and presses `answer`.
 class MessageBoxes : public QObject {
 public:
     explicit MessageBoxes(QMessageBox::StandardButton answer_ = QMessageBox::Ok)
@@ -161,6 +169,7 @@ public:
                 return;
             last = box;
             texts.append(box->text());
+            plain.append(showsPlainText(box));
             QAbstractButton* button = box->button(answer);
             if (!button)
                 button = box->buttons().value(0);
@@ -169,6 +178,7 @@ public:
         timer.start(30);
     }
     QStringList texts;
+    QList<bool> plain;
     QMessageBox::StandardButton answer;
 
 private:
@@ -223,6 +233,12 @@ private:
 // and manager, which outlive every view made from them.
 struct Engine {
     Engine() { cfg.preferences.audioPlaybackProgram = "mplayer"; }
+    // The views' web profile, a child of the manager, answers through it:
+    // it goes first, as the main window lets it, so that a late request of
+    // a page never reaches a manager that is half destroyed.
+    ~Engine() {
+        delete manager.findChild<QWebEngineProfile*>(QString(), Qt::FindDirectChildrenOnly);
+    }
 
     // Adds a dictionary numbered n (its id is idOf(n)).
     PageDictionary& add(int n, std::string const& name) {
