@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Hundreds of small dictionaries at once: Lexmora against sdcv, in one run.
 
-    bench/many_dictionaries.py [--build DIR] [--compare DIR] [--work DIR]
+    bench/many_dictionaries.py [--build DIR] [--compare DIR]... [--work DIR]
                                [--dictionaries K] [--headwords N] [--rounds R]
                                [--typed W]
 
@@ -23,9 +23,10 @@ they are there already, and indexes them with lexmora-bench. Then, R times
 It prints the medians over the rounds: latencies in milliseconds, and the
 exact lookups' CPU time (user and system) and wall time of both programs with
 their ratio. With --compare, every Lexmora measure is also taken with the
-lexmora-bench of another build (an older checkout, say), right after the
-first, so that both see the same load. sdcv's cache of each .idx is built by
-a first run that is not counted. Needs Debian's sdcv.
+lexmora-bench of another build (an older checkout, say; the option may be
+given more than once), right after the first, so that all see the same load.
+sdcv's cache of each .idx is built by a first run that is not counted. Needs
+Debian's sdcv.
 """
 
 import argparse
@@ -95,8 +96,8 @@ def prepare(args, bench):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--compare", metavar="BUILD",
-                        help="another build, measured in turn with the first")
+    parser.add_argument("--compare", metavar="BUILD", action="append", default=[],
+                        help="another build, measured in turn with the first (repeatable)")
     parser.add_argument("--work", default="/tmp/lx-many")
     parser.add_argument("--dictionaries", type=int, default=200)
     parser.add_argument("--headwords", type=int, default=2000)
@@ -106,7 +107,8 @@ def main():
 
     builds = [("Lexmora", args.build)]
     if args.compare:
-        builds = [("this build", args.build), ("compared", args.compare)]
+        builds = [("this build", args.build)] + [
+            ("compared %d" % number, build) for number, build in enumerate(args.compare, 1)]
     tool = {name: os.path.join(build, "bench", "lexmora-bench") for name, build in builds}
     data, folders, index, words, typed = prepare(args, tool[builds[0][0]])
     sdcv_exact = ["sdcv", "-0", "-1", "-e", "-x", "--data-dir", data]
@@ -144,6 +146,9 @@ def main():
     count = sum(1 for _ in open(words))
     print("%d dictionaries of %d headwords, medians of %d rounds"
           % (len(folders), args.headwords, args.rounds))
+    if args.compare:
+        for name, build in builds:
+            print("%s: %s" % (name, build))
     print("%-44s" % "measure" + "".join("%12s" % name for name in names + ["sdcv"]) +
           "".join("%8s" % "ratio" for _ in names))
     for what, key in (("CPU time (user + system), s", "cpu"), ("  of it system time, s", "system"),
