@@ -318,6 +318,10 @@ namespace {
 // The call that a notifier queues on its receiver's thread. The toolkit's
 // event queue hands it over without ThreadSanitizer seeing it, so every
 // copy tells it that what it holds is written, and the call that it is read.
+// The toolkit's last reference to the call may be dropped on either thread,
+// after a count that ThreadSanitizer does not see either: the call, once it
+// has read what it holds, tells it so, and the copy being destroyed that it
+// was.
 class FinishedNotifier::QueuedCall {
 public:
     explicit QueuedCall(FinishedNotifier& notifier_)
@@ -329,13 +333,16 @@ public:
         LX_TSAN_RELEASE(&queuedCallHandOver);
     }
     QueuedCall& operator=(QueuedCall const&) = delete;
+    ~QueuedCall() { LX_TSAN_ACQUIRE(&queuedCallHandOver); }
 
     void operator()() const {
         LX_TSAN_ACQUIRE(&queuedCallHandOver);
+        FinishedNotifier& target = notifier;
+        LX_TSAN_RELEASE(&queuedCallHandOver);
         // Cleared as the call begins, before the slot looks at the requests:
         // a request that finishes after that queues the next call.
-        notifier.callQueued.exchange(false, std::memory_order_acq_rel);
-        notifier.call();
+        target.callQueued.exchange(false, std::memory_order_acq_rel);
+        target.call();
     }
 
 private:
