@@ -104,7 +104,7 @@ DataRequestInstant::DataRequestInstant(bool succeeded) {
 // The queue of pool jobs. Runnables are counted, so that one more is started
 // only while the queue holds more jobs than runnables are starting, up to one
 // per pool thread. A runnable that takes a job may start the next one, so
-// that the thread that queued a batch of jobs wakes one thread, not many.
+// that the thread that queues jobs wakes a few threads, not one per job.
 class PoolQueue {
 public:
     static PoolQueue& instance() {
@@ -131,9 +131,16 @@ public:
             startRunnerJob();
     }
 
-    // Moves the jobs held back by `batch` to the end of the queue.
+    // Moves the jobs held back by `batch` to the end of the queue, and
+    // starts runnables for them up to half the pool's threads: the few jobs
+    // of a page over a handful of dictionaries all start at once, as each
+    // runnable that is not the first would come only after the one before it
+    // had woken, while the hundreds of a keystroke over hundreds of
+    // dictionaries cost this thread a few starts, the runnables starting the
+    // rest.
     void release(PoolBatch& batch) {
-        bool startRunner;
+        size_t startRunners = 0;
+        size_t const started = std::max<size_t>(1, poolThreads() / 2);
         {
             Lock lock(*this);
             for (PoolJob* job = batch.jobs.head; job; job = job->next)
@@ -145,9 +152,10 @@ public:
                 waiting.count += batch.jobs.count;
                 batch.jobs = {};
             }
-            startRunner = claimRunner();
+            while (startRunners < started && claimRunner())
+                ++startRunners;
         }
-        if (startRunner)
+        for (; startRunners; --startRunners)
             startRunnerJob();
     }
 

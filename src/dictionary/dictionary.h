@@ -214,7 +214,7 @@ struct PoolJobList {
 
 // Holds back the pool jobs that the calling thread queues while it lives,
 // and queues them all at once when it ends. A burst of requests made in a
-// loop (one per dictionary) then wakes the pool once, instead of runnables
+// loop (one per dictionary) then wakes the pool at once, instead of runnables
 // that drain the queue faster than the requests are made ending and being
 // started again. Nothing made inside a batch may be waited for before the
 // batch ends, except that a request destroyed inside it leaves it for the
