@@ -387,9 +387,11 @@ void ScanPopup::enterEvent(QEnterEvent* event) {
 
 // A menu or the group drop-down opened over the popup takes the pointer
 // while it is still over the popup; a drag or a selection holds a button.
+// The leave that hiding the popup brings comes after the hiding: counted, it
+// would hide the next showing.
 void ScanPopup::leaveEvent(QEvent* event) {
     QDialog::leaveEvent(event);
-    if (ui->pinButton->isChecked() || geometry().contains(QCursor::pos()) ||
+    if (!isVisible() || ui->pinButton->isChecked() || geometry().contains(QCursor::pos()) ||
         QApplication::mouseButtons() != Qt::NoButton)
         return;
     hideDelayTimer.start();
@@ -444,6 +446,7 @@ void ScanPopup::resizeEvent(QResizeEvent* event) {
 // system when the popup goes, the program's memory returns to its level.
 void ScanPopup::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
+    hideDelayTimer.stop();
     malloc_trim(0);
 }
 

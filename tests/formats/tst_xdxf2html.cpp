@@ -19,6 +19,19 @@ std::string convert(QString const& in) {
     return Xdxf2Html::convert(in.toStdString());
 }
 
+// Converts a field that does not parse: it must come back as it stood, with
+// the diagnostic lines, which go to `printed`.
+void convertUnparsable(QString const& in, QByteArray& printed) {
+    OutputCapture source(stdout);
+    OutputCapture errors(stderr);
+    std::string const out = convert(in);
+    printed = errors.text();
+
+    QCOMPARE(QString::fromStdString(out), in);
+    QVERIFY(printed.startsWith("Xdxf2html error, xml parse failed: "));
+    QVERIFY(printed.contains("\nThe input was: " + in.toUtf8() + "\n"));
+}
+
 // The first element inside the wrapper block of a converted field.
 QDomElement firstInnerElement(QDomDocument& dd, std::string const& html) {
     if (!dd.setContent(QByteArray::fromStdString(html)))
@@ -437,14 +450,8 @@ void TestXdxf2Html::unparsableFieldComesBackAsItStood_data() {
 void TestXdxf2Html::unparsableFieldComesBackAsItStood() {
     QFETCH(QString, in);
 
-    OutputCapture source(stdout);
-    OutputCapture errors(stderr);
-    std::string const out = convert(in);
-    QByteArray const printed = errors.text();
-
-    QCOMPARE(QString::fromStdString(out), in);
-    QVERIFY(printed.startsWith("Xdxf2html error, xml parse failed: "));
-    QVERIFY(printed.contains("\nThe input was: " + in.toUtf8() + "\n"));
+    QByteArray printed;
+    convertUnparsable(in, printed);
 }
 
 void TestXdxf2Html::crowdedElementIsRefused_data() {
@@ -462,15 +469,11 @@ void TestXdxf2Html::crowdedElementIsRefused() {
     QFETCH(QString, in);
     QFETCH(bool, forAttributes);
 
-    OutputCapture source(stdout);
-    OutputCapture errors(stderr);
-    std::string const out = convert(in);
-    QByteArray const printed = errors.text();
-
-    QCOMPARE(QString::fromStdString(out), in);
-    QVERIFY(printed.startsWith("Xdxf2html error, xml parse failed: "));
+    QByteArray printed;
+    convertUnparsable(in, printed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(printed.contains("an element has more than 64 attributes at 1,"), forAttributes);
-    QVERIFY(printed.contains("\nThe input was: " + in.toUtf8() + "\n"));
 }
 
 void TestXdxf2Html::onlyAttributesCountTowardsTheBound_data() {

@@ -53,6 +53,7 @@ private slots:
     void hiding_data();
     void hiding();
     void escapeClosesTheFindBarFirst();
+    void shownAgainAtOnceAfterHidingStays();
     void pinnedPopupIsAWindowThatStays();
     void draggedByItsOwnArea();
     void searchResultsInTheHeader_data();
@@ -247,6 +248,24 @@ void tst_ScanPopupWindow::escapeClosesTheFindBarFirst() {
     // Hidden, it keeps its word for the next time.
     QCOMPARE(popup.wordLabel()->text(), "hello");
     QCOMPARE(popup.pageWord(), "hello");
+}
+
+// Hidden with the pointer beside it and shown again at once for the next
+// selection, the popup stays: the pointer's leaving, which its hiding
+// brought, does not hide the new showing a moment later.
+void tst_ScanPopupWindow::shownAgainAtOnceAfterHidingStays() {
+    Popup popup(*engine);
+    popup.popup.enableScanning();
+    QVERIFY(movePointer({200, 200}));
+    QVERIFY(select("primary", "hello"));
+    QVERIFY(popup.showsPageOf("hello"));
+    QVERIFY(TestSupport::xdotool({"key", "Escape"}));
+    POPUP_TRY_VERIFY(!popup.popup.isVisible());
+
+    QVERIFY(select("primary", "world"));
+    QVERIFY(popup.showsWord("world"));
+    PopupTest::wait(1000);
+    QVERIFY(popup.popup.isVisible());
 }
 
 void tst_ScanPopupWindow::pinnedPopupIsAWindowThatStays() {

@@ -62,6 +62,15 @@ void writeDictionary(QString const& folder, QString const& name, QByteArray cons
     writeFile(folder + '/' + name + ".dic", words);
 }
 
+// The names of the word lists that findDataFiles finds in `folder`, sorted.
+QStringList wordListsIn(QString const& folder) {
+    QStringList lists;
+    for (HunspellMorpho::DataFiles const& entry : HunspellMorpho::findDataFiles(folder))
+        lists << QFileInfo(entry.dicFileName).fileName();
+    lists.sort();
+    return lists;
+}
+
 } // namespace
 
 class TestHunspell : public QObject {
@@ -185,12 +194,8 @@ void TestHunspell::wordListBesideAffixFile() {
     QTemporaryDir folder;
     for (QString const& file : files)
         writeFile(folder.filePath(file), "");
-    QStringList lists;
-    for (HunspellMorpho::DataFiles const& entry : HunspellMorpho::findDataFiles(folder.path()))
-        lists << QFileInfo(entry.dicFileName).fileName();
-    lists.sort();
     expected.sort();
-    QCOMPARE(lists, expected);
+    QCOMPARE(wordListsIn(folder.path()), expected);
 }
 
 void TestHunspell::onlyRegularFilesAreDataFiles_data() {
@@ -233,12 +238,8 @@ void TestHunspell::onlyRegularFilesAreDataFiles() {
         else
             writeFile(folder.filePath(file), "");
     }
-    QStringList lists;
-    for (HunspellMorpho::DataFiles const& entry : HunspellMorpho::findDataFiles(folder.path()))
-        lists << QFileInfo(entry.dicFileName).fileName();
-    lists.sort();
     expected.sort();
-    QCOMPARE(lists, expected);
+    QCOMPARE(wordListsIn(folder.path()), expected);
 }
 
 void TestHunspell::equalDisplayNamesKeepTheFirstListed() {

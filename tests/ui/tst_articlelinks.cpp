@@ -109,6 +109,20 @@ QStringList temporaryFiles(QString const& name) {
                                   QDir::Files);
 }
 
+// Waits until the view has had something opened, or, when `ignored` is
+// given, has said that it ignored the page's move there; what it printed
+// meanwhile goes to `printed`.
+bool decisionComes(Desktop const& desktop, QString const& ignored,
+                   TestSupport::OutputCapture& output, QByteArray& printed) {
+    QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
+    return QTest::qWaitFor(
+        [&] {
+            printed = output.textSoFar();
+            return ignored.isEmpty() ? !desktop.opened.isEmpty() : printed.contains(line);
+        },
+        10000);
+}
+
 } // namespace
 
 class tst_ArticleLinks : public QObject {
@@ -380,14 +394,7 @@ void tst_ArticleLinks::pageScriptsAreNotFollowedAfterInput() {
         TestSupport::OutputCapture output(stdout);
         bool const given =
             input.startsWith("key:") ? TestSupport::xdotool({"key", what}) : window->click(what);
-        QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
-        decided = given && QTest::qWaitFor(
-                               [&] {
-                                   printed = output.textSoFar();
-                                   return ignored.isEmpty() ? !desktop.opened.isEmpty()
-                                                            : printed.contains(line);
-                               },
-                               10000);
+        decided = given && decisionComes(desktop, ignored, output, printed);
     }
     QVERIFY2(decided, printed.constData());
     QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
@@ -442,14 +449,7 @@ void tst_ArticleLinks::framesFollowTheUsersClicksOnly() {
                                   QString::number(at.y()), "sleep", "0.3", "click", "1"});
         if (!key.isEmpty())
             given = given && TestSupport::xdotool({"key", key});
-        QByteArray const line = "ignored a move of the page without input: " + ignored.toUtf8();
-        decided = given && QTest::qWaitFor(
-                               [&] {
-                                   printed = output.textSoFar();
-                                   return ignored.isEmpty() ? !desktop.opened.isEmpty()
-                                                            : printed.contains(line);
-                               },
-                               10000);
+        decided = given && decisionComes(desktop, ignored, output, printed);
     }
     QVERIFY2(decided, printed.constData());
     QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});

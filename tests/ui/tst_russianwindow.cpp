@@ -98,7 +98,9 @@ void tst_RussianWindow::windowTextsAreRussian() {
 
 void tst_RussianWindow::welcomePageIsFoundByItsRussianTitle() {
     QTRY_COMPARE_WITH_TIMEOUT(w->view()->getTitle(), QString("Добро пожаловать!"), patience);
-    QCOMPARE(w->tabs()->tabText(0), QString("Добро пожаловать!"));
+    // The web engine may answer with a page's new title before it tells of
+    // the change, which names the tab.
+    QTRY_COMPARE_WITH_TIMEOUT(w->tabs()->tabText(0), QString("Добро пожаловать!"), patience);
     QString const html = pageHtml(w->view());
     QVERIFY(html.contains("Добро пожаловать в <b>Lexmora</b>!"));
     QVERIFY(!html.contains("<div class=\"lxnotfound\">"));

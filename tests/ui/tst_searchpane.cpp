@@ -118,7 +118,8 @@ void tst_SearchPane::enterShowsTheWordInTheCurrentTabCtrlEnterInANewOne() {
     QVERIFY(keys(w->id(), {"Return"}));
     QTRY_COMPARE_WITH_TIMEOUT(w->view()->getTitle(), QString("tree"), patience);
     QCOMPARE(w->tabs()->count(), 1);
-    QCOMPARE(w->tabs()->tabText(0), QString("tree"));
+    // The title may be known a moment before the tab is told of it.
+    QTRY_COMPARE_WITH_TIMEOUT(w->tabs()->tabText(0), QString("tree"), patience);
     // The page takes the keyboard focus.
     QTRY_VERIFY_WITH_TIMEOUT(!w->line()->hasFocus(), patience);
 

@@ -97,7 +97,8 @@ void tst_Tabs::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(w->window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(w->view()->getTitle(), QString("Welcome!"), patience);
     QCOMPARE(w->tabs()->count(), 1);
-    QCOMPARE(w->tabs()->tabText(0), QString("Welcome!"));
+    // The title may be known a moment before the tab is told of it.
+    QTRY_COMPARE_WITH_TIMEOUT(w->tabs()->tabText(0), QString("Welcome!"), patience);
 }
 
 void tst_Tabs::cleanupTestCase() {
