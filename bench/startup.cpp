@@ -1,18 +1,31 @@
 // lexmora-startup: how long a desktop program takes from its launch until
-// its main window is mapped on the X display and, when a word is given,
-// until the page of that word, typed into the window, is drawn; with the
-// peak memory of the program and every process it started.
+// its main window is mapped on the X display and, when words are given,
+// until the page of each word, typed into the window, is drawn; then the
+// memory of the program and every process it started.
 //
 //   lexmora-startup configure DICTIONARY_FOLDER... [--hunspell FOLDER ID...]
-//       writes a Lexmora configuration for $HOME with those folders
-//   lexmora-startup measure [--runs N] [--title TITLE] [--word WORD] [--quit-with-ctrl-q]
-//                   -- PROGRAM [ARGUMENTS...]
+//       writes a Lexmora configuration for $HOME with those folders and no
+//       online sources
+//   lexmora-startup measure [--runs N] [--title TITLE] [--word WORD]...
+//                   [--quit-with-ctrl-q] [--each] -- PROGRAM [ARGUMENTS...]
 //       launches the program N times on $DISPLAY and prints one line per run
+//       (with --each, and a line for each of its processes)
 //
-// The page is taken as drawn when the right part of the window, where the
-// articles are, has changed after the Return key and then stayed unchanged
-// for 300 ms; the line gives the first change as well. No window manager is
-// needed (Xvfb): the window gets the input focus directly.
+// Each word is typed into the window as a person would look it up: Ctrl+A
+// (selecting what the search line holds), the word and Return. Its page is
+// taken as drawn when the right part of the window, where the articles are,
+// has changed after the Return key (within five seconds) and then stayed
+// unchanged for 300 ms. Two seconds after the last page, the memory of the
+// program's processes is read from /proc: how many there are, their private
+// memory (USS, the Private_Clean and Private_Dirty lines of smaps_rollup),
+// the part of it they wrote (Private_Dirty) and their proportional share
+// (PSS) summed over all of them, the main process's anonymous memory, and
+// the sum of their peak resident sizes (VmHWM). No window manager is needed
+// (Xvfb): the window gets the input focus directly.
+//
+// The clean part of USS is the pages of files (libraries) that no process
+// outside the program maps at that moment: like PSS, it moves with what
+// else runs. The written part does not.
 
 #include "config/config.h"
 
@@ -24,12 +37,14 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -37,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +93,11 @@ int configure(std::vector<std::string> const& arguments) {
         }
     }
     cfg.preferences.checkForNewReleases = false;
+    // Lookups stay on this machine, as the peer's do.
+    for (Config::MediaWiki& wiki : cfg.mediawikis)
+        wiki.enabled = false;
+    for (Config::WebSite& site : cfg.websites)
+        site.enabled = false;
     try {
         Config::save(cfg);
     } catch (Config::exError const& error) {
@@ -131,8 +152,9 @@ std::optional<uint64_t> articleArea(Display* display, Window window) {
     return hash;
 }
 
-// Polls the article area until it has not changed for `quiet`; returns the
-// time of the last change (or of the start) and of the first one.
+// Polls the article area until it has not changed for `quiet`, having first
+// waited up to `firstChangeWithin` for it to change at all; returns the time
+// of the last change (or of the start) and of the first one.
 struct Settled {
     double lastChange = 0;
     std::optional<double> firstChange;
@@ -140,12 +162,21 @@ struct Settled {
 };
 
 Settled waitUntilSettled(Display* display, Window window, uint64_t from, Clock::time_point start,
-                         std::chrono::milliseconds quiet, std::chrono::seconds limit) {
+                         std::chrono::milliseconds quiet, std::chrono::seconds limit,
+                         std::chrono::milliseconds firstChangeWithin = {}) {
     Settled result;
     result.hash = from;
     auto lastChange = Clock::now();
     result.lastChange = millisecondsSince(start);
-    while (Clock::now() - lastChange < quiet && Clock::now() - start < limit) {
+    auto const waiting = [&] {
+        auto const now = Clock::now();
+        if (now - start >= limit)
+            return false;
+        if (!result.firstChange && now - start < firstChangeWithin)
+            return true;
+        return now - lastChange < quiet;
+    };
+    while (waiting()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::optional<uint64_t> const now = articleArea(display, window);
         if (now && *now != result.hash) {
@@ -200,24 +231,65 @@ std::vector<pid_t> processTree(pid_t root) {
     return tree;
 }
 
-// The sum of the peak resident sizes (VmHWM) of the processes, in MiB.
-double peakMemory(std::vector<pid_t> const& processes) {
-    double kib = 0;
+// What the processes of a program hold, in MiB.
+struct Memory {
+    int processes = 0;
+    double unique = 0;        // Private_Clean + Private_Dirty, summed
+    double written = 0;       // Private_Dirty, summed
+    double proportional = 0;  // Pss, summed
+    double mainAnonymous = 0; // Anonymous, of the first process only
+    double peak = 0;          // VmHWM, summed
+    std::string each;         // a line for each process
+};
+
+// The value in KiB of the line starting with `key` in a /proc file.
+double procField(std::string const& path, std::string const& key) {
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + key.size());
+    return 0;
+}
+
+Memory memoryOf(std::vector<pid_t> const& processes) {
+    Memory memory;
     for (pid_t pid : processes) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                kib += std::atof(line.c_str() + 6);
+        std::string const folder = "/proc/" + std::to_string(pid) + "/";
+        std::string const rollup = folder + "smaps_rollup";
+        if (!std::ifstream(rollup))
+            continue;
+        ++memory.processes;
+        memory.unique +=
+            (procField(rollup, "Private_Clean:") + procField(rollup, "Private_Dirty:")) / 1024;
+        memory.written += procField(rollup, "Private_Dirty:") / 1024;
+        memory.proportional += procField(rollup, "Pss:") / 1024;
+        if (pid == processes.front())
+            memory.mainAnonymous = procField(rollup, "Anonymous:") / 1024;
+        memory.peak += procField(folder + "status", "VmHWM:") / 1024;
+
+        std::ifstream commandFile(folder + "cmdline");
+        std::string const command((std::istreambuf_iterator<char>(commandFile)),
+                                  std::istreambuf_iterator<char>());
+        size_t const type = command.find("--type=");
+        char line[200];
+        std::snprintf(line, sizeof line, "  %d %s, parent %d: USS %.1f MiB, PSS %.1f MiB\n", pid,
+                      type == std::string::npos ? "(main)" : command.c_str() + type,
+                      static_cast<int>(procField(folder + "status", "PPid:")),
+                      (procField(rollup, "Private_Clean:") + procField(rollup, "Private_Dirty:")) /
+                          1024,
+                      procField(rollup, "Pss:") / 1024);
+        memory.each += line;
     }
-    return kib / 1024;
+    return memory;
 }
 
 struct Options {
     int runs = 1;
     std::string title;
-    std::string word;
+    std::vector<std::string> words;
     bool quitWithCtrlQ = false;
+    bool each = false;
     std::vector<char*> command;
 };
 
@@ -231,6 +303,10 @@ void measureOnce(Display* display, Options const& options, int run) {
     if (child < 0)
         fail("cannot fork");
     if (child == 0) {
+        // What the program prints is not ours to report.
+        int const quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
         execvp(options.command[0], options.command.data());
         std::perror(options.command[0]);
         _exit(127);
@@ -254,31 +330,50 @@ void measureOnce(Display* display, Options const& options, int run) {
         fail("no window was mapped within two minutes");
 
     std::printf("run %d: window %.0f ms", run, shown);
-    if (!options.word.empty()) {
+    if (!options.words.empty()) {
         // The welcome page and whatever else start-up draws come first.
-        Settled const idle =
+        Settled idle =
             waitUntilSettled(display, window, articleArea(display, window).value_or(0), start,
                              std::chrono::milliseconds(500), std::chrono::seconds(60));
         std::printf(", idle %.0f ms", idle.lastChange);
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        auto const typed = Clock::now();
-        for (char c : options.word)
-            pressKey(display, XStringToKeysym(std::string(1, c).c_str()));
-        pressKey(display, XK_Return);
-        Settled const page =
-            waitUntilSettled(display, window, idle.hash, typed, std::chrono::milliseconds(300),
-                             std::chrono::seconds(30));
-        if (page.firstChange)
-            std::printf(", typed to first paint %.0f ms, to page drawn %.0f ms", *page.firstChange,
-                        page.lastChange);
-        else
-            std::printf(", the page did not change");
+        std::vector<double> drawn;
+        int unchanged = 0;
+        for (std::string const& word : options.words) {
+            auto const typed = Clock::now();
+            pressKey(display, XK_a, XK_Control_L);
+            for (char c : word)
+                pressKey(display, XStringToKeysym(std::string(1, c).c_str()));
+            pressKey(display, XK_Return);
+            Settled const page =
+                waitUntilSettled(display, window, idle.hash, typed, std::chrono::milliseconds(300),
+                                 std::chrono::seconds(30), std::chrono::seconds(5));
+            if (page.firstChange)
+                drawn.push_back(page.lastChange);
+            else
+                ++unchanged;
+            idle.hash = page.hash;
+        }
+        std::sort(drawn.begin(), drawn.end());
+        std::printf(", %zu lookups", options.words.size());
+        if (!drawn.empty())
+            std::printf(", page drawn median %.0f ms, slowest %.0f ms", drawn[drawn.size() / 2],
+                        drawn.back());
+        if (unchanged)
+            std::printf(", %d pages did not change", unchanged);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
     } else {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    std::printf(", peak memory %.0f MiB\n", peakMemory(processTree(child)));
+    Memory const memory = memoryOf(processTree(child));
+    std::printf(", %d processes, USS %.1f MiB, of it written %.1f MiB, PSS %.1f MiB, "
+                "main anonymous %.1f MiB, summed peak %.0f MiB\n",
+                memory.processes, memory.unique, memory.written, memory.proportional,
+                memory.mainAnonymous, memory.peak);
+    if (options.each)
+        std::printf("%s", memory.each.c_str());
     std::fflush(stdout);
 
     if (options.quitWithCtrlQ)
@@ -304,9 +399,11 @@ int measure(std::vector<std::string> const& arguments, std::vector<char*> const&
         else if (argument == "--title" && hasValue)
             options.title = arguments[++i];
         else if (argument == "--word" && hasValue)
-            options.word = arguments[++i];
+            options.words.push_back(arguments[++i]);
         else if (argument == "--quit-with-ctrl-q")
             options.quitWithCtrlQ = true;
+        else if (argument == "--each")
+            options.each = true;
         else
             fail("unknown option; see the comment at the top of bench/startup.cpp");
     }

@@ -91,10 +91,10 @@ done
 # Warm the page cache and let sdcv write its offset cache beside the list.
 for size in 2m 200k; do
     sdcv -0 -1 -e -x --data-dir "$data/$size/dict0001" -u synthetic0001 \
-        <"$data/$size/words.txt" >/dev/null 2>&1
+        <"$data/$size/words.txt" >"$work/articles-sdcv-$size" 2>&1
     for side in "${sides[@]}"; do
         "$(benchOf $side)" lookup --index-dir "$work/index-$side" --words "$data/$size/words.txt" \
-            --exact --print "$data/$size/dict0001" >/dev/null 2>&1
+            --exact --print "$data/$size/dict0001" >"$work/articles-$side-$size" 2>/dev/null
     done
 done
 
@@ -113,6 +113,13 @@ for ((r = 0; r < runs; ++r)); do
     done
     timed "$work/sdcv" sdcv -0 -1 -e -x --data-dir "$data/2m/dict0001" -u synthetic0001 \
         <"$data/2m/words.txt" >/dev/null
+    # What a run costs beyond its lookups: the same with no word to look up.
+    for side in "${sides[@]}"; do
+        timed "$work/empty-$side" "$(benchOf $side)" lookup --index-dir "$work/index-$side" \
+            --words /dev/null --exact --print "$data/2m/dict0001" >/dev/null
+    done
+    timed "$work/sdcv-empty" sdcv -0 -1 -e -x --data-dir "$data/2m/dict0001" -u synthetic0001 \
+        </dev/null >/dev/null
 done
 
 column() { # FILE FIELD
@@ -122,6 +129,7 @@ column() { # FILE FIELD
 value() { # KIND SIDE
     case $1 in
     wall) column "$work/lookup-$2-2m" 1 ;;
+    empty) column "$work/empty-$2" 1 ;;
     loop) median <"$work/loop-$2-2m" ;;
     cpu) column "$work/lookup-$2-2m" 2 ;;
     p50-2m) median <"$work/p50-$2-2m" ;;
@@ -164,11 +172,35 @@ fi
 row "1000 exact lookups, wall" s wall "$(column "$work/sdcv" 1)" sdcv
 row "1000 exact lookups, CPU" s cpu "$(column "$work/sdcv" 2)" sdcv
 row "  the lookups alone, without start and exit" s loop "$(column "$work/sdcv" 1)" sdcv
+row "  start, open and exit alone, no lookup" s empty "$(column "$work/sdcv-empty" 1)" sdcv
 row "exact article p50 at 2M (vs 200k)" ms p50-2m @p50-200k 200k
 row "exact article p50 at 200k" ms p50-200k
 row "index build: peak memory per headword" B memory
 row "index build: time of the dictionary" s buildtime
 row "index build: wall time of the process" s buildwall
+# Every word drawn was written to the dictionary, so each must have its
+# article, the same sense as sdcv found for it; with a baseline, both builds
+# must print the same pages.
+senses() { grep -oE '[a-z]+, n\. the [0-9]+-th synthetic sense of [a-z]+ in [a-z0-9]+\.' "$1"; }
+for size in 2m 200k; do
+    for side in "${sides[@]}"; do
+        found=$(cut -f1 "$work/articles-$side-$size" | sort -u | wc -l)
+        wanted=$(sort -u "$data/$size/words.txt" | wc -l)
+        [ "$found" -eq "$wanted" ] || echo "the $side build found articles for $found of $wanted words at $size"
+        if cmp -s <(senses "$work/articles-$side-$size") <(senses "$work/articles-sdcv-$size"); then
+            echo "the $side build's articles at $size say what sdcv's say"
+        else
+            echo "the $side build's articles at $size differ from sdcv's"
+        fi
+    done
+    if [ -n "$baseline" ]; then
+        if cmp -s "$work/articles-new-$size" "$work/articles-old-$size"; then
+            echo "the articles of both builds at $size are byte for byte the same"
+        else
+            echo "the articles of the two builds at $size differ"
+        fi
+    fi
+done
 if [ -n "$baseline" ]; then
     same=yes
     for index in "$work"/index-new/*; do

@@ -491,6 +491,32 @@ char* zeroTerminatedCopy(char const* bytes, size_t size) {
     return buffer;
 }
 
+// The range of a plain file, read with positional reads rather than through
+// the mapping: a lookup reads a few hundred bytes of a file that may be
+// hundreds of megabytes, and touching the mapping would fault in (and map,
+// and later unmap) a run of pages around each article. A file cut short
+// since it was opened gives a short read, and so a null, where the mapping
+// would have raised SIGBUS.
+char* plainRange(dict_data const* data, size_t start, size_t size) {
+    std::unique_ptr<char, decltype(&free)> buffer(static_cast<char*>(malloc(size + 1)), &free);
+    if (!buffer)
+        return nullptr;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t const got = pread(data->fd, buffer.get() + done, size - done, off_t(start + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            report("Cannot read %lu bytes at %lu of a data file\n", static_cast<unsigned long>(size),
+                   static_cast<unsigned long>(start));
+            return nullptr;
+        }
+        done += static_cast<size_t>(got);
+    }
+    buffer.get()[size] = 0;
+    return buffer.release();
+}
+
 } // namespace
 
 dict_data* dict_data_open(char const* fileName, int computeCrc) {
@@ -522,7 +548,7 @@ char* dict_data_read_(dict_data* data, unsigned long start, unsigned long size, 
     }
     if (start > data->mappedSize || size > data->mappedSize - start)
         return nullptr;
-    return zeroTerminatedCopy(data->start + start, size);
+    return plainRange(data, start, size);
 }
 
 void dict_data_close(dict_data* data) {

@@ -3,7 +3,9 @@
 //
 // A dictzip file is one gzip member whose extra field carries a table of
 // independently inflatable chunks, so any range can be read without
-// inflating the file from its start. The file is memory-mapped; decoded
+// inflating the file from its start. The file is memory-mapped, and a
+// dictzip file's chunks read from the mapping; a plain file's ranges are
+// read with positional reads, which touch no more than they copy. Decoded
 // chunks stay in the cache of inflated data that every dictionary shares
 // (inflatedcache.h), within its budget of memory.
 //

@@ -123,16 +123,32 @@ public:
     }
 
     void forget(uint64_t owner) {
+        std::vector<Data> dropped;
         for (Shard& shard : shards) {
             std::lock_guard<std::mutex> lock(shard.mutex);
             for (List* list : {&shard.protectedItems, &shard.probation})
                 for (auto item = list->begin(); item != list->end();) {
                     auto const next = std::next(item);
-                    if (item->key.owner == owner)
+                    if (item->key.owner == owner) {
+                        dropped.push_back(std::move(item->data));
                         remove(shard, item);
+                    }
                     item = next;
                 }
         }
+        // Let go outside the locks, lowest address first. The allocator
+        // then merges the blocks into one free run that reaches the top of
+        // its heap only with the last of them, and gives the memory back to
+        // the system in one go; freed most recent first, as the lists hold
+        // them, each block would reach the top at once and be given back on
+        // its own, a system call (and on a busy process a flush of every
+        // core's address cache) for each of the thousands of blocks that a
+        // large index leaves.
+        std::sort(dropped.begin(), dropped.end(), [](Data const& a, Data const& b) {
+            return std::less<char const*>()(a.data(), b.data());
+        });
+        for (Data& data : dropped)
+            data = Data();
         evictOverflow();
     }
 

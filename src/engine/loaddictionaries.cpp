@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <set>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/initializing.h"
 #include "formats/bgl.h"
 #include "formats/dictdfiles.h"
@@ -60,6 +64,17 @@ void removeStaleIndexFiles(std::vector<sptr<Dictionary::Class>> const& dictionar
         if (localName.size() == 32 && !ids.count(localName))
             folder.remove(name);
     }
+}
+
+// Hands back to the system the memory the loader thread has freed. Building
+// an index takes tens of megabytes for a large dictionary, freed when it is
+// written; the allocator keeps such memory in the thread's own arena for
+// later use, and a program that indexed its dictionaries on its first run
+// would hold it for the whole run.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -140,6 +155,7 @@ void loadDictionaries(QWidget* parent, bool showInitially, Config::Class const& 
     localLoop.exec();
     loader.wait();
     LX_TSAN_ACQUIRE(&loader);
+    returnFreedMemory();
 
     if (!loader.getExceptionText().empty()) {
         QMessageBox::critical(parent, LoadDictionaries::tr("Error loading dictionaries"),

@@ -46,6 +46,7 @@
 #include "ui/articleschemehandler.h"
 #include "ui/externalviewer.h"
 #include "ui/groupcombobox.h"
+#include "ui/webenginesetup.h"
 #include "ui_articleview.h"
 
 // The flag pictures are compiled into the text library, which registers
@@ -185,6 +186,8 @@ char const subFrameScript[] = R"JS(
 char const pageStateScript[] = "[typeof lxCurrentArticle === 'string' ? lxCurrentArticle : '',"
                                " typeof lxArticleContents === 'string' ? lxArticleContents : '',"
                                " typeof lxAudioLink === 'string']";
+// Which page the main frame holds, and whether it has loaded.
+char const pageLoadedScript[] = "[location.href, document.readyState]";
 char const currentArticleScript[] = "typeof lxCurrentArticle === 'string' ? lxCurrentArticle : ''";
 char const audioLinkScript[] = "typeof lxAudioLink === 'string' ? lxAudioLink : null";
 char const clearSelectionScript[] = "window.getSelection().removeAllRanges();";
@@ -194,6 +197,10 @@ char const takeContextLinkScript[] = "(function () { var link = window.lexmoraCo
 // A real click reaches the page within this time; a navigation that comes
 // later was not asked for by the user.
 constexpr qint64 userInputMs = 2000;
+// How often, and how many times at most, the view looks whether a page
+// whose load's end the web engine did not report has loaded.
+constexpr int pagePollMs = 50;
+constexpr int pagePolls = 600;
 
 // `text` as a script string literal.
 QString scriptString(QString const& text) {
@@ -366,17 +373,35 @@ public:
         return true;
     }
 
+    // The page that the main frame went on to after the load of `ended`
+    // began, when it went on; empty otherwise. While one load follows
+    // another closely, the web engine reports a single start and a single
+    // end for both, and the end it reports may be the first page's while
+    // the next one still loads: the end of that one is then never reported.
+    QUrl laterPage(QUrl const& ended) {
+        auto const found = std::find_if(accepted.rbegin(), accepted.rend(),
+                                        [&](QUrl const& url) { return samePage(url, ended); });
+        if (found == accepted.rend())
+            return {};
+        QUrl const later = found == accepted.rbegin() ? QUrl() : accepted.back();
+        accepted.erase(accepted.begin(), found.base());
+        return later;
+    }
+
 protected:
     bool acceptNavigationRequest(QUrl const& url, NavigationType type, bool isMainFrame) override {
         if (type == NavigationTypeBackForward || type == NavigationTypeReload) {
-            if (isMainFrame)
+            if (isMainFrame) {
                 lastNavigationNew = false;
+                noteAccepted(url);
+            }
             return true;
         }
         if (type == NavigationTypeTyped || (isMainFrame && ownNavigationExpected)) {
             if (isMainFrame) {
                 ownNavigationExpected = false;
                 lastNavigationNew = true;
+                noteAccepted(url);
             }
             return true;
         }
@@ -397,6 +422,12 @@ protected:
     }
 
 private:
+    void noteAccepted(QUrl const& url) {
+        accepted.push_back(url);
+        if (accepted.size() > 16)
+            accepted.erase(accepted.begin());
+    }
+
     bool isUsersLinkClick(QUrl const& url, NavigationType type) const {
         return type == NavigationTypeLinkClicked && clickUnused && sinceClick.isValid() &&
                sinceClick.elapsed() < userInputMs && !hoveredLink.isEmpty() &&
@@ -412,6 +443,9 @@ private:
     bool ownNavigationExpected = false;
     bool lastNavigationNew = true;
     std::vector<QUrl> turnedDown;
+    // The last pages the main frame was sent to, oldest first; a reported
+    // end drops its page and those before it.
+    std::vector<QUrl> accepted;
 };
 
 struct ArticleView::ContextMenuTarget {
@@ -477,16 +511,18 @@ ArticleView::ArticleView(QWidget* parent, ArticleNetworkAccessManager& articleNe
     // its page off until it has been drawn, another view has started the
     // engine or something needs the page, or at the latest for a moment (a
     // view never drawn: hidden, or in a covered window). Meanwhile the web
-    // view stays hidden, since showing it would ask for a page, and a hidden
-    // stand-in tells the window from the start that part of it is drawn
-    // through OpenGL, as the web view's is; a window that learns this only
-    // when it is on the screen is made anew, and flickers.
+    // view stays hidden, since showing it would ask for a page, and where
+    // the web view draws through OpenGL a hidden stand-in tells the window
+    // from the start that part of it is drawn so; a window that learns this
+    // only when it is on the screen is made anew, and flickers.
     if (webEngineStarted)
         createPage();
     else {
         ui->definition->hide();
-        glStandIn = new QOpenGLWidget(this);
-        glStandIn->hide();
+        if (WebEngineSetup::viewsDrawThroughOpenGL()) {
+            glStandIn = new QOpenGLWidget(this);
+            glStandIn->hide();
+        }
         viewsWaitingForEngine.push_back(this);
         QTimer::singleShot(pageWaitForPaintMs, this, [this] { webPage(); });
     }
@@ -528,7 +564,7 @@ void ArticleView::createPage() {
                                 [this](QUrl const& url) { linkClicked(url); }, channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     ui->definition->setPage(page);
-    if (glStandIn) {
+    if (ui->definition->isHidden()) {
         ui->definition->show();
         delete std::exchange(glStandIn, nullptr);
     }
@@ -771,15 +807,35 @@ void ArticleView::loadingChanged(QWebEngineLoadingInfo const& info) {
         findState = {};
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
-        loadFinished(true);
-        break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        loadFinished(false);
+        // The state of a page left already would be read from the next
+        // one, or not at all, and that one's end may never be reported.
+        if (QUrl const later = webPage()->laterPage(info.url()); !later.isEmpty())
+            awaitPage(later, pagePolls);
+        else
+            loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         // A load that another one replaced.
         break;
     }
+}
+
+void ArticleView::awaitPage(QUrl const& url, int pollsLeft) {
+    quint64 const generation = pageGeneration;
+    QTimer::singleShot(pagePollMs, this, [this, generation, url, pollsLeft] {
+        if (generation != pageGeneration)
+            return;
+        runViewScript(pageLoadedScript, [this, url, pollsLeft](QVariant const& state) {
+            QVariantList const values = state.toList();
+            bool const loaded = values.size() == 2 && samePage(QUrl(values[0].toString()), url) &&
+                                values[1].toString() == "complete";
+            if (loaded || pollsLeft <= 1)
+                loadFinished(loaded);
+            else
+                awaitPage(url, pollsLeft - 1);
+        });
+    });
 }
 
 void ArticleView::loadFinished(bool) {

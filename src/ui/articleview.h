@@ -183,6 +183,9 @@ private:
     void runScript(quint32 world, QString const& code, std::function<void(QVariant const&)> done);
     void loadingChanged(QWebEngineLoadingInfo const& info);
     void pageStateRead(QVariant const& state);
+    // Reads the page's state once the main frame holds `url` and has
+    // loaded, looking at most `pollsLeft` times.
+    void awaitPage(QUrl const& url, int pollsLeft);
     void expandFrames();
     void watchWidget(QObject* object);
     void noteClick(QEvent* event);

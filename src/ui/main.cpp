@@ -10,6 +10,7 @@
 #include "ui/mainwindow.h"
 #include "ui/singleinstance.h"
 #include "ui/translations.h"
+#include "ui/webenginesetup.h"
 
 #include <QFile>
 #include <QIcon>
@@ -29,8 +30,10 @@ int main(int argc, char** argv) {
     // when QTWEBENGINE_CHROMIUM_FLAGS is set.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WebEngineSetup::prepare(argc, argv);
 
     QHotkeyApplication app(argc, argv);
+    WebEngineSetup::applicationMade();
     registerEngineResources();
     QCoreApplication::setApplicationName(QStringLiteral("Lexmora"));
     QCoreApplication::setOrganizationDomain(QUrl(QStringLiteral(LEXMORA_WEB_ADDRESS)).host());

@@ -189,6 +189,7 @@ private slots:
     void plainFileReadsExactSlices_data();
     void plainFileReadsExactSlices();
     void plainFileComputesCrcOnRequest();
+    void plainFileCutShortAfterOpeningFailsCleanly();
     void dictzipReadsWhatThePlainFileHolds_data();
     void dictzipReadsWhatThePlainFileHolds();
     void readsByDictzipToolMatchThePlainFile_data();
@@ -255,6 +256,24 @@ void TestDictzip::plainFileReadsExactSlices() {
         QCOMPARE(read.bytes, text.substr(start, size));
         QVERIFY(read.zeroTerminated);
     }
+}
+
+// A plain file truncated while its dictionary is open (an update being
+// unpacked) is read past its new end: the read fails with a diagnostic,
+// where reading the pages of a mapping beyond a file's end raises SIGBUS.
+void TestDictzip::plainFileCutShortAfterOpeningFailsCleanly() {
+    std::string const text = sampleText(40000);
+    std::string const path = writeFile("plain.dict", text);
+    Record data(dict_data_open(path.c_str(), 0));
+    QVERIFY(data);
+    QVERIFY(QFile::resize(QString::fromStdString(path), 100));
+
+    ErrorOutput errors;
+    QVERIFY(!readRange(data.get(), 30000, 200).ok);
+    QVERIFY(errors.text().contains("Cannot read"));
+    Read const stillThere = readRange(data.get(), 10, 50);
+    QVERIFY(stillThere.ok);
+    QCOMPARE(stillThere.bytes, text.substr(10, 50));
 }
 
 void TestDictzip::plainFileComputesCrcOnRequest() {

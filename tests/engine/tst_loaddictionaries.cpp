@@ -2,7 +2,8 @@
 // the factories, recursion (never into DSL resource folders, ending on
 // folders linked into themselves), the sound folders, Hunspell and the
 // transliterations after them, the removal of stale index files, a failed
-// load, and when the progress dialog shows.
+// load, when the progress dialog shows, and that the memory of indexing is
+// handed back.
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <fstream>
+#include <string>
 
 #include "engine/loaddictionaries.h"
 #include "fakedictionary.h"
@@ -72,6 +76,26 @@ void stardict(QString const& folder, QString const& base, QByteArray const& book
                                      {"bookname=" + bookName});
 }
 
+// Whether a sanitizer's allocator, which keeps freed memory aside, decides
+// how much memory we hold.
+constexpr bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The anonymous memory of this process, in MiB.
+double anonymousMemory() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("Anonymous:", 0) == 0)
+            return std::stod(line.substr(10)) / 1024;
+    return 0;
+}
+
 } // namespace
 
 class LoadDictionariesTest : public QObject {
@@ -94,6 +118,7 @@ private slots:
     void dialogShowsOnlyWhileIndexing();
     void dialogShowsAtOnceWhenAsked();
     void deferredInitRunsInOrder();
+    void memoryOfIndexingIsHandedBack();
 
 private:
     Dictionaries load(Config::Class const& cfg, bool showInitially = false);
@@ -331,6 +356,32 @@ void LoadDictionariesTest::deferredInitRunsInOrder() {
     }
     doDeferredInit(dictionaries);
     QCOMPARE(order, (QStringList{"1", "2", "3"}));
+}
+
+void LoadDictionariesTest::memoryOfIndexingIsHandedBack() {
+    if (sanitized())
+        QSKIP("a sanitizer's allocator keeps freed memory by design");
+    if (!QFile::exists("/proc/self/smaps_rollup"))
+        QSKIP("needs /proc/self/smaps_rollup");
+    // Building the index of 300,000 headwords takes tens of megabytes on the
+    // loader thread, all freed once the index is written.
+    QString const folder = data.filePath("large");
+    QDir().mkpath(folder);
+    {
+        QList<StardictFixture::Entry> entries;
+        for (int i = 0; i < 300000; ++i)
+            entries.push_back({"headword" + QByteArray::number(i).rightJustified(7, '0'),
+                               "article " + QByteArray::number(i)});
+        StardictFixture::writeDictionary(folder, "large", entries, {"bookname=Large"});
+    }
+    Config::Class cfg;
+    cfg.paths = {{folder, false}};
+
+    double const before = anonymousMemory();
+    Dictionaries const dictionaries = load(cfg);
+    double const kept = anonymousMemory() - before;
+    QCOMPARE(namesOf(dictionaries), QStringList{"Large"});
+    QVERIFY2(kept < 8, qPrintable(QString("%1 MiB kept").arg(kept)));
 }
 
 QTEST_MAIN(LoadDictionariesTest)

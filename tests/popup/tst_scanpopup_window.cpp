@@ -53,6 +53,7 @@ private slots:
     void hiding_data();
     void hiding();
     void escapeClosesTheFindBarFirst();
+    void hidingPendingAtEscapeSparesTheNextShowing();
     void shownAgainAtOnceAfterHidingStays();
     void pinnedPopupIsAWindowThatStays();
     void draggedByItsOwnArea();
@@ -248,6 +249,27 @@ void tst_ScanPopupWindow::escapeClosesTheFindBarFirst() {
     // Hidden, it keeps its word for the next time.
     QCOMPARE(popup.wordLabel()->text(), "hello");
     QCOMPARE(popup.pageWord(), "hello");
+}
+
+// The pointer left the popup and Esc hid it before the 400 ms after which
+// leaving hides it: shown again at once for the next word, it stays.
+void tst_ScanPopupWindow::hidingPendingAtEscapeSparesTheNextShowing() {
+    Popup popup(*engine);
+    QVERIFY(showWord(popup, "hello"));
+    QVERIFY(popup.showsPageOf("hello"));
+    QVERIFY(movePointer(popup.margin()));
+    PopupTest::wait(100);
+    QPoint const outside = popup.popup.geometry().bottomRight() + QPoint(100, 100);
+    QVERIFY(TestSupport::xdotool({"mousemove", QString::number(outside.x()),
+                                  QString::number(outside.y()), "key", "Escape"}));
+    POPUP_TRY_VERIFY(!popup.popup.isVisible());
+
+    QVERIFY(select("clipboard", "world"));
+    popup.popup.translateWordFromClipboard();
+    QVERIFY(popup.popup.isVisible());
+    PopupTest::wait(1000);
+    QVERIFY(popup.popup.isVisible());
+    QVERIFY(popup.showsPageOf("world"));
 }
 
 // Hidden with the pointer beside it and shown again at once for the next

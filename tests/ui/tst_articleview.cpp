@@ -4,6 +4,7 @@
 // the real page maker and manager through the web engine, on a display of
 // the test's own, driven with xdotool and xclip.
 
+#include "dictionary/audiolink.h"
 #include "support/outputcapture.h"
 #include "viewfixture.h"
 
@@ -103,6 +104,7 @@ private slots:
     void markupZoomAndPrinting();
     void webSiteFramesAreSizedAndShown();
     void pageWithoutFramesGetsNoMouseMove();
+    void pageShownWhileAnotherLoadsKnowsItsState();
     void cleanupTestCase();
 
 private:
@@ -467,6 +469,36 @@ void tst_ArticleView::pageWithoutFramesGetsNoMouseMove() {
     QVERIFY(window.show("cat", animals));
     QTest::qWait(200);
     QCOMPARE(moves.count, 0);
+}
+
+void tst_ArticleView::pageShownWhileAnotherLoadsKnowsItsState() {
+    auto& first = static_cast<PageDictionary&>(*engine->dictionary(1));
+    auto& second = static_cast<PageDictionary&>(*engine->dictionary(2));
+    first.articles[L"spoken"] =
+        "<p>spoken</p>" + addAudioLink("\"lxau://" + idOf(1) + "/spoken.wav\"", idOf(1));
+    second.articles[L"pictured"] = "<p>pictured</p><img src=\"bres://" + idOf(2) + "/held.png\">";
+    second.resources["held.png"] = "not really a picture";
+    first.heldArticles = {L"spoken"};
+    second.held = {"held.png"};
+    // The first page's picture comes while the next page waits for its
+    // article. The web engine then reports the end of one of the two loads
+    // only, and now and then the first page's: a few rounds meet that.
+    for (int round = 0; round < 12; ++round) {
+        Window window(*engine);
+        QVERIFY(window.show("dog", single));
+        window.view->showDefinition("pictured", plain);
+        QTRY_VERIFY(second.holding());
+        window.view->showDefinition("spoken", plain);
+        second.answerHeld();
+        QTRY_VERIFY(first.holding());
+        first.answerHeld();
+        QTRY_VERIFY2(window.view->hasSound(), qPrintable(QString("round %1").arg(round)));
+        QCOMPARE(window.word(), QString("spoken"));
+        QCOMPARE(window.view->getArticlesList(), QStringList{QString::fromStdString(idOf(1))});
+        QCOMPARE(window.view->getCurrentArticle(), "lxfrom-" + QString::fromStdString(idOf(1)));
+    }
+    first.heldArticles.clear();
+    second.held.clear();
 }
 
 LEXMORA_VIEW_TEST_MAIN(tst_ArticleView)

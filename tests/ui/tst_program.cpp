@@ -1,12 +1,14 @@
 // The lexmora program itself, started as a person starts it, on the X
 // display of the test: the pid file of the running copy, a second copy that
 // stops, the first window, a word typed and saved through F2, and the quit;
-// in Russian, from the build and from an installed copy.
+// in Russian, from the build and from an installed copy; the web engine's
+// processes and what the program loads for its pages.
 
 #include "pidfile.h"
 #include "windowfixture.h"
 
 #include <QElapsedTimer>
+#include <QMultiMap>
 #include <QRegularExpression>
 
 #include <memory>
@@ -87,6 +89,51 @@ quintptr openMenuAt(quintptr window, QString const& letter) {
     return 0;
 }
 
+// The processes below `root`: their command lines, and the names of their
+// threads.
+struct Process {
+    QByteArray command;
+    QStringList threads;
+};
+
+QList<Process> processesBelow(qint64 root) {
+    QMultiMap<qint64, qint64> children;
+    for (QString const& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        qint64 const pid = entry.toLongLong(&number);
+        QByteArray const stat = fileBytes("/proc/" + entry + "/stat");
+        qsizetype const close = stat.lastIndexOf(')');
+        if (!number || close < 0)
+            continue;
+        QList<QByteArray> const fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields[1].toLongLong(), pid);
+    }
+    QList<Process> found;
+    QList<qint64> pending = children.values(root);
+    while (!pending.isEmpty()) {
+        qint64 const pid = pending.takeFirst();
+        pending += children.values(pid);
+        QString const folder = QStringLiteral("/proc/%1/").arg(pid);
+        Process process{fileBytes(folder + "cmdline").replace('\0', ' '), {}};
+        for (QString const& task :
+             QDir(folder + "task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            process.threads
+                << QString::fromUtf8(fileBytes(folder + "task/" + task + "/comm")).trimmed();
+        found << process;
+    }
+    return found;
+}
+
+// The web engine's renderer processes below `root`: the ones that composite
+// pages.
+int renderersBelow(qint64 root) {
+    int count = 0;
+    for (Process const& process : processesBelow(root))
+        count += process.threads.contains("Compositor");
+    return count;
+}
+
 } // namespace
 
 class tst_Program : public QObject {
@@ -100,7 +147,8 @@ class tst_Program : public QObject {
 
     QString pidPath() const { return home.filePath(".lexmora/pid"); }
     QProcessEnvironment environment() const;
-    void start(QString const& executable = LEXMORA_EXECUTABLE);
+    void start(QString const& executable = LEXMORA_EXECUTABLE,
+               QProcessEnvironment const& environment = {});
     void quit();
 
 private slots:
@@ -117,6 +165,8 @@ private slots:
     void interfaceLanguageComesFromTheBuiltCatalogue();
     void russianMenuTitlesOpenAtTheirRussianLetters();
     void installedProgramFindsItsCatalogue();
+    void pagesOfEveryTabComeFromOneRendererWithoutOpenGL_data();
+    void pagesOfEveryTabComeFromOneRendererWithoutOpenGL();
 };
 
 QProcessEnvironment tst_Program::environment() const {
@@ -131,9 +181,9 @@ QProcessEnvironment tst_Program::environment() const {
     return environment;
 }
 
-void tst_Program::start(QString const& executable) {
+void tst_Program::start(QString const& executable, QProcessEnvironment const& environment) {
     program = std::make_unique<QProcess>();
-    program->setProcessEnvironment(environment());
+    program->setProcessEnvironment(environment.isEmpty() ? this->environment() : environment);
     program->setWorkingDirectory(work.path());
     program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program->start(executable, {});
@@ -349,6 +399,44 @@ void tst_Program::installedProgramFindsItsCatalogue() {
     QTRY_VERIFY_WITH_TIMEOUT(openMenus(window).isEmpty(), patience);
     quit();
     Config::save(configFor({dictionaries.path()}));
+}
+
+void tst_Program::pagesOfEveryTabComeFromOneRendererWithoutOpenGL_data() {
+    QTest::addColumn<bool>("engineVariable");
+    // The tests set QTWEBENGINE_CHROMIUM_FLAGS; the program's flags reach
+    // the engine with it and without it.
+    QTest::newRow("with the engine's variable") << true;
+    QTest::newRow("without it") << false;
+}
+
+void tst_Program::pagesOfEveryTabComeFromOneRendererWithoutOpenGL() {
+    QFETCH(bool, engineVariable);
+    QProcessEnvironment environment = this->environment();
+    if (!engineVariable)
+        environment.remove("QTWEBENGINE_CHROMIUM_FLAGS");
+    start(LEXMORA_EXECUTABLE, environment);
+
+    // Two tabs, each with a page of its own.
+    QVERIFY(typeText(window, "house"));
+    QVERIFY(keys(window, {"Return"}));
+    QTest::qWait(2000);
+    QVERIFY(keys(window, {"ctrl+t"}));
+    QTest::qWait(1000);
+    QVERIFY(typeText(window, "tree"));
+    QVERIFY(keys(window, {"Return"}));
+    QTest::qWait(2000);
+    QVERIFY(TestSupport::screenshot(window, QDir::temp().filePath("lexmora-two-tabs.png")));
+
+    qint64 const pid = program->processId();
+    QCOMPARE(renderersBelow(pid), 1);
+    // No zygote waits for helpers without the sandbox: this engine has none.
+    for (Process const& process : processesBelow(pid))
+        QVERIFY2(!process.command.contains("--no-zygote-sandbox"), process.command.constData());
+    // Pages are drawn in software: no OpenGL driver is loaded for them.
+    QByteArray const maps = fileBytes(QStringLiteral("/proc/%1/maps").arg(pid));
+    QVERIFY(!maps.contains("libGLX_mesa"));
+    QVERIFY(!maps.contains("_dri.so"));
+    quit();
 }
 
 QTEST_MAIN(tst_Program)

@@ -22,9 +22,11 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +63,11 @@ public:
     sptr<Dictionary::DataRequest> getArticle(std::wstring const& word,
                                              std::vector<std::wstring> const&) override {
         auto const found = articles.find(word);
+        if (found != articles.end() && heldArticles.count(word)) {
+            auto request = std::make_shared<HeldRequest>();
+            heldRequests.push_back({request, found->second});
+            return request;
+        }
         auto request = std::make_shared<Dictionary::DataRequestInstant>(found != articles.end());
         if (found != articles.end())
             request->getData().assign(found->second.begin(), found->second.end());
@@ -71,7 +78,10 @@ public:
         resourceCalls.push_back(resourceName);
         if (held.count(resourceName)) {
             auto request = std::make_shared<HeldRequest>();
-            heldRequests.push_back({request, resourceName});
+            auto const found = resources.find(resourceName);
+            heldRequests.push_back({request, found != resources.end()
+                                                 ? std::optional<std::string>(found->second)
+                                                 : std::nullopt});
             return request;
         }
         auto const found = resources.find(resourceName);
@@ -81,25 +91,33 @@ public:
         return request;
     }
 
-    // Finishes every held request: with the resource's data when the
-    // dictionary has it, else without data.
+    // Finishes every held request: with the article's or resource's data
+    // when the dictionary has it, else without data.
     void answerHeld() {
         auto answering = std::move(heldRequests);
         heldRequests.clear();
-        for (auto& [request, resourceName] : answering)
+        for (auto& [request, bytes] : answering)
             if (auto alive = request.lock()) {
-                auto const found = resources.find(resourceName);
-                if (found != resources.end())
-                    alive->deliver(found->second);
+                if (bytes)
+                    alive->deliver(*bytes);
                 alive->finish();
             }
+    }
+
+    // Whether a request for a held article or resource waits for
+    // answerHeld().
+    bool holding() const {
+        return std::any_of(heldRequests.begin(), heldRequests.end(),
+                           [](auto const& held) { return !held.first.expired(); });
     }
 
     std::string name;
     QIcon icon;
     std::map<std::wstring, std::string> articles;
     std::map<std::string, std::string> resources;
+    // Resources, and articles, whose requests finish only at answerHeld().
     std::set<std::string> held;
+    std::set<std::wstring> heldArticles;
     std::vector<std::string> resourceCalls;
 
 private:
@@ -108,7 +126,8 @@ private:
         void cancel() override {}
         void deliver(std::string const& bytes) { appendData(bytes.data(), bytes.size()); }
     };
-    std::vector<std::pair<std::weak_ptr<HeldRequest>, std::string>> heldRequests;
+    // Each with the bytes it is to deliver.
+    std::vector<std::pair<std::weak_ptr<HeldRequest>, std::optional<std::string>>> heldRequests;
 };
 
 // A dictionary id made from a small number: 32 hexadecimal digits, not all
