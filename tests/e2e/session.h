@@ -338,6 +338,18 @@ public:
         return found;
     }
 
+    // Waits until the run shows no window named `title`. One search can miss
+    // a window that is there (xdotool gives up on the error of another
+    // window that goes meanwhile, a completer's list say), so the window is
+    // gone only when three searches in a row miss it.
+    bool waitUntilGone(QString const& title) const {
+        int misses = 0;
+        return waitUntil([&] {
+            misses = findWindow(title) ? 0 : misses + 1;
+            return misses >= 3;
+        });
+    }
+
     // Keys pressed on the main window (or `window`) as xdotool names them,
     // the window focused first.
     bool keys(QStringList const& names, quintptr window = 0) const {

@@ -117,7 +117,7 @@ void tst_Hotkeys::mainWindowHotkeyHidesAndShowsTheWindow() {
     QVERIFY(waitUntil([&] { return focusedWindow() == window; }));
 
     QVERIFY(pressHotkey("Control_L", "F11"));
-    QVERIFY2(waitUntil([&] { return program->findWindow("Lexmora") == 0; }),
+    QVERIFY2(program->waitUntilGone("Lexmora"),
              "the active main window did not hide");
     QVERIFY(program->running());
 

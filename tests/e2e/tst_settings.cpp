@@ -110,12 +110,12 @@ void tst_Settings::dictionaryEditorAddsAFolderWithItsWords() {
     QVERIFY(TestSupport::xdotool({"type", "--delay", "20", added()}));
     program->shot(resultPath("chooser.png"), chooser);
     QVERIFY(program->keys({"Return"}, chooser));
-    QVERIFY2(waitUntil([&] { return program->findWindow("Choose a directory") == 0; }),
+    QVERIFY2(program->waitUntilGone("Choose a directory"),
              "the folder chooser did not take the folder");
     program->shot(resultPath("editor-added.png"), editor);
     // OK takes the changed sources and loads the dictionaries again.
     QVERIFY(program->keys({"Return"}, editor));
-    QVERIFY2(waitUntil([&] { return program->findWindow("Dictionaries") == 0; }),
+    QVERIFY2(program->waitUntilGone("Dictionaries"),
              "the dictionary editor did not close");
 
     Program::SavedPage const page = lookUp("beta", "Lexmora Beta");
@@ -171,7 +171,7 @@ void tst_Settings::preferencesChangeTheDisplayStyle() {
     QVERIFY(TestSupport::xdotool({"key", "--delay", "60", "Down", "Return"}));
     program->shot(resultPath("preferences-lingvo.png"), preferences);
     QVERIFY(program->keys({"Return"}, preferences));
-    QVERIFY2(waitUntil([&] { return program->findWindow("Preferences") == 0; }),
+    QVERIFY2(program->waitUntilGone("Preferences"),
              "the preferences dialog did not close");
 
     QImage const styled =
