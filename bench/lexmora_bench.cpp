@@ -101,16 +101,22 @@ int runLookup(Options const& options) {
                 std::wstring const prefix = wide.substr(0, length);
                 auto const asked = Clock::now();
                 std::vector<sptr<Dictionary::WordSearchRequest>> searches;
-                for (auto const& dictionary : dictionaries)
-                    searches.push_back(dictionary->prefixMatch(prefix, 40));
+                {
+                    Dictionary::PoolBatch batch;
+                    for (auto const& dictionary : dictionaries)
+                        searches.push_back(dictionary->prefixMatch(prefix, 40));
+                }
                 waitForAll(searches);
                 prefixMs.push_back(secondsSince(asked) * 1000);
             }
         }
         auto const asked = Clock::now();
         std::vector<sptr<Dictionary::DataRequest>> articles;
-        for (auto const& dictionary : dictionaries)
-            articles.push_back(dictionary->getArticle(wide, {}));
+        {
+            Dictionary::PoolBatch batch;
+            for (auto const& dictionary : dictionaries)
+                articles.push_back(dictionary->getArticle(wide, {}));
+        }
         waitForAll(articles);
         articleMs.push_back(secondsSince(asked) * 1000);
 

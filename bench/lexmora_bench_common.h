@@ -66,32 +66,38 @@ std::vector<sptr<Dictionary::Class>> loadFolders(Options const& options, BuildTi
 
 // Waits until every request has finished. finished() is sent on the thread
 // that finishes a request, so the count is taken there; a request that was
-// finished before we connected is counted by the test after connecting. The
-// count lives as long as the last connection's slot: a pool thread may still
-// be inside a slot after its release() has let us go, and disconnecting does
-// not wait for a slot running on another thread.
+// finished before we connected is counted by the test after connecting. Only
+// the last request counted wakes this thread, as the word finder is woken
+// once for many requests. The count lives as long as the last connection's
+// slot: a pool thread may still be inside a slot after its release() has let
+// us go, and disconnecting does not wait for a slot running on another
+// thread.
 template <class RequestPtr>
 void waitForAll(std::vector<RequestPtr> const& requests) {
     struct Count {
         explicit Count(size_t requests)
-            : counted(std::make_unique<std::atomic<bool>[]>(requests)) {}
+            : counted(std::make_unique<std::atomic<bool>[]>(requests))
+            , left(requests) {}
+        void countOnce(size_t i) {
+            if (!counted[i].exchange(true) && left.fetch_sub(1) == 1)
+                done.release();
+        }
         QSemaphore done;
         std::unique_ptr<std::atomic<bool>[]> counted;
+        std::atomic<size_t> left;
     };
+    if (requests.empty())
+        return;
     auto const count = std::make_shared<Count>(requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {
         auto const& request = requests[i];
         QObject::connect(
             request.get(), &Dictionary::Request::finished, request.get(),
-            [count, i] {
-                if (!count->counted[i].exchange(true))
-                    count->done.release();
-            },
-            Qt::DirectConnection);
-        if (request->isFinished() && !count->counted[i].exchange(true))
-            count->done.release();
+            [count, i] { count->countOnce(i); }, Qt::DirectConnection);
+        if (request->isFinished())
+            count->countOnce(i);
     }
-    count->done.acquire(static_cast<int>(requests.size()));
+    count->done.acquire();
     for (auto const& request : requests)
         QObject::disconnect(request.get(), &Dictionary::Request::finished, nullptr, nullptr);
 }

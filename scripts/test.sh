@@ -2,8 +2,8 @@
 # Installs what is missing, builds into build/ and runs every test through
 # CTest; then builds the libraries again with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-sanitize/ and runs their tests there;
-# last, the lookup engine's tests, whose requests cross threads, once more
-# with ThreadSanitizer in build-tsan/.
+# last, the lookup engine's tests and the requests' own, which cross threads,
+# once more with ThreadSanitizer in build-tsan/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -27,4 +27,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$lexmora_root" -B "$lexmora_root/build-tsan" -DLEXMORA_TSAN=ON
 cmake --build "$lexmora_root/build-tsan" --parallel "$(nproc)" --target lexmora_engine_tests
 export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$lexmora_root/scripts/tsan.supp"
-(cd "$lexmora_root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" -R '^engine_')
+(cd "$lexmora_root/build-tsan" && ctest --output-on-failure --parallel "$(nproc)" \
+    -R '^(engine_|dictionary_requests$)')

@@ -1136,7 +1136,8 @@ bool BtreeWordSearchRequest::appendMatches(std::vector<WordArticleLink> const& l
     }
 
     Mutex::Lock lock(dataMutex);
-    matches.insert(matches.end(), found.begin(), found.end());
+    matches.insert(matches.end(), std::make_move_iterator(found.begin()),
+                   std::make_move_iterator(found.end()));
     return matches.size() >= maxResults;
 }
 

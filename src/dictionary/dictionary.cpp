@@ -1,6 +1,8 @@
 #include "dictionary/dictionary.h"
 
 #include <QCryptographicHash>
+#include <QRunnable>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -97,6 +99,277 @@ WordSearchRequestInstant::WordSearchRequestInstant() {
 DataRequestInstant::DataRequestInstant(bool succeeded) {
     hasAnyData = succeeded;
     finish();
+}
+
+// The queue of pool jobs. Runnables are counted, so that one more is started
+// only while the queue holds more jobs than runnables are starting, up to one
+// per pool thread. A runnable that takes a job may start the next one, so
+// that the thread that queues jobs wakes a few threads, not one per job.
+class PoolQueue {
+public:
+    static PoolQueue& instance() {
+        // Never destroyed: runnables may still be leaving it while the
+        // program exits.
+        static PoolQueue* const queue = new PoolQueue;
+        return *queue;
+    }
+
+    // Appends the job to the batch that this thread holds open, or else to
+    // the queue.
+    void append(PoolJob& job) {
+        bool startRunner = false;
+        {
+            Lock lock(*this);
+            if (openBatch) {
+                link(job, openBatch->jobs);
+                return;
+            }
+            link(job, waiting);
+            startRunner = claimRunner();
+        }
+        if (startRunner)
+            startRunnerJob();
+    }
+
+    // Moves the jobs held back by `batch` to the end of the queue, and
+    // starts runnables for them up to half the pool's threads: the few jobs
+    // of a page over a handful of dictionaries all start at once, as each
+    // runnable that is not the first would come only after the one before it
+    // had woken, while the hundreds of a keystroke over hundreds of
+    // dictionaries cost this thread a few starts, the runnables starting the
+    // rest.
+    void release(PoolBatch& batch) {
+        size_t startRunners = 0;
+        size_t const started = std::max<size_t>(1, poolThreads() / 2);
+        {
+            Lock lock(*this);
+            for (PoolJob* job = batch.jobs.head; job; job = job->next)
+                job->list = &waiting;
+            if (batch.jobs.head) {
+                batch.jobs.head->previous = waiting.tail;
+                (waiting.tail ? waiting.tail->next : waiting.head) = batch.jobs.head;
+                waiting.tail = batch.jobs.tail;
+                waiting.count += batch.jobs.count;
+                batch.jobs = {};
+            }
+            while (startRunners < started && claimRunner())
+                ++startRunners;
+        }
+        for (; startRunners; --startRunners)
+            startRunnerJob();
+    }
+
+    // Moves the job to the front of the queue when it still waits there or
+    // in a batch, and makes sure that a runnable will come for it.
+    void hurry(PoolJob& job) {
+        bool startRunner;
+        {
+            Lock lock(*this);
+            if (!job.list)
+                return;
+            unlink(job);
+            job.next = waiting.head;
+            (waiting.head ? waiting.head->previous : waiting.tail) = &job;
+            waiting.head = &job;
+            ++waiting.count;
+            job.list = &waiting;
+            startRunner = claimRunner();
+        }
+        if (startRunner)
+            startRunnerJob();
+    }
+
+    // The batch that the calling thread holds open, if any.
+    static thread_local PoolBatch* openBatch;
+
+private:
+    static size_t poolThreads() {
+        return static_cast<size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    }
+
+    class Runner : public QRunnable {
+    public:
+        explicit Runner(PoolQueue& queue_)
+            : queue(queue_) {}
+
+        void run() override {
+            LX_TSAN_ACQUIRE(this);
+            bool first = true;
+            while (PoolJob* const job = queue.take(first)) {
+                first = false;
+                job->runJob();
+                // The job's request may be gone as soon as this is released.
+                LX_TSAN_RELEASE(&job->ended);
+                job->ended.release();
+            }
+        }
+
+    private:
+        PoolQueue& queue;
+    };
+
+    // Mutex does not tell ThreadSanitizer about a hand-over through its
+    // contended path, which lies in the toolkit; the queue says so itself.
+    class Lock {
+    public:
+        explicit Lock(PoolQueue& queue_)
+            : queue(queue_)
+            , lock(queue.mutex) {
+            LX_TSAN_ACQUIRE(&queue);
+        }
+        ~Lock() { LX_TSAN_RELEASE(&queue); }
+        Lock(Lock const&) = delete;
+        Lock& operator=(Lock const&) = delete;
+
+    private:
+        PoolQueue& queue;
+        Mutex::Lock lock;
+    };
+
+    // Whether one more runnable should start; counts it when so. Called
+    // holding the lock.
+    bool claimRunner() {
+        if (waiting.count <= startingRunners || runners >= poolThreads())
+            return false;
+        ++runners;
+        ++startingRunners;
+        return true;
+    }
+
+    // The hand-over through the pool is told to ThreadSanitizer, which does
+    // not see the toolkit's own (see dictionary/dictionary.h).
+    void startRunnerJob() {
+        auto* const runner = new Runner(*this);
+        LX_TSAN_RELEASE(runner);
+        QThreadPool::globalInstance()->start(runner);
+    }
+
+    // The front job, taken out of the queue, starting one more runnable
+    // when more jobs wait; null, and the runnable counted as gone, when the
+    // queue is empty.
+    PoolJob* take(bool firstOfRunner) {
+        PoolJob* job;
+        bool startRunner = false;
+        {
+            Lock lock(*this);
+            if (firstOfRunner)
+                --startingRunners;
+            job = waiting.head;
+            if (job) {
+                unlink(*job);
+                startRunner = claimRunner();
+            } else {
+                --runners;
+            }
+        }
+        if (startRunner)
+            startRunnerJob();
+        return job;
+    }
+
+    static void link(PoolJob& job, PoolJobList& list) {
+        job.previous = list.tail;
+        job.next = nullptr;
+        (list.tail ? list.tail->next : list.head) = &job;
+        list.tail = &job;
+        ++list.count;
+        job.list = &list;
+    }
+
+    static void unlink(PoolJob& job) {
+        PoolJobList& list = *job.list;
+        (job.previous ? job.previous->next : list.head) = job.next;
+        (job.next ? job.next->previous : list.tail) = job.previous;
+        --list.count;
+        job.previous = job.next = nullptr;
+        job.list = nullptr;
+    }
+
+    Mutex mutex;
+    PoolJobList waiting;
+    size_t runners = 0;         // started and not yet gone
+    size_t startingRunners = 0; // started and not yet at their first job
+};
+
+thread_local PoolBatch* PoolQueue::openBatch = nullptr;
+
+void PoolJob::queue() {
+    PoolQueue::instance().append(*this);
+}
+
+void PoolJob::waitForEnd() {
+    PoolQueue::instance().hurry(*this);
+    ended.acquire();
+    LX_TSAN_ACQUIRE(&ended);
+}
+
+PoolBatch::PoolBatch()
+    : outermost(!PoolQueue::openBatch) {
+    if (outermost)
+        PoolQueue::openBatch = this;
+}
+
+PoolBatch::~PoolBatch() {
+    if (!outermost)
+        return;
+    PoolQueue::openBatch = nullptr;
+    PoolQueue::instance().release(*this);
+}
+
+namespace {
+
+// Only its address is used, in a build with ThreadSanitizer.
+[[maybe_unused]] char queuedCallHandOver;
+
+} // namespace
+
+// The call that a notifier queues on its receiver's thread. The toolkit's
+// event queue hands it over without ThreadSanitizer seeing it, so every
+// copy tells it that what it holds is written, and the call that it is read.
+// The toolkit's last reference to the call may be dropped on either thread,
+// after a count that ThreadSanitizer does not see either: the call, once it
+// has read what it holds, tells it so, and the copy being destroyed that it
+// was.
+class FinishedNotifier::QueuedCall {
+public:
+    explicit QueuedCall(FinishedNotifier& notifier_)
+        : notifier(notifier_) {
+        LX_TSAN_RELEASE(&queuedCallHandOver);
+    }
+    QueuedCall(QueuedCall const& other)
+        : notifier(other.notifier) {
+        LX_TSAN_RELEASE(&queuedCallHandOver);
+    }
+    QueuedCall& operator=(QueuedCall const&) = delete;
+    ~QueuedCall() { LX_TSAN_ACQUIRE(&queuedCallHandOver); }
+
+    void operator()() const {
+        LX_TSAN_ACQUIRE(&queuedCallHandOver);
+        FinishedNotifier& target = notifier;
+        LX_TSAN_RELEASE(&queuedCallHandOver);
+        // Cleared as the call begins, before the slot looks at the requests:
+        // a request that finishes after that queues the next call.
+        target.callQueued.exchange(false, std::memory_order_acq_rel);
+        target.call();
+    }
+
+private:
+    FinishedNotifier& notifier;
+};
+
+void FinishedNotifier::watch(Request& request) {
+    QObject::connect(
+        &request, &Request::finished, &request, [this] { requestFinished(); },
+        Qt::DirectConnection);
+}
+
+void FinishedNotifier::requestFinished() {
+    if (type != Qt::QueuedConnection && QThread::currentThread() == home) {
+        call();
+        return;
+    }
+    if (!callQueued.exchange(true, std::memory_order_acq_rel))
+        QMetaObject::invokeMethod(receiver, QueuedCall(*this), Qt::QueuedConnection);
 }
 
 Class::Class(std::string const& id_, std::vector<std::string> const& dictionaryFiles_)

@@ -13,21 +13,23 @@
 // only once the request has finished.
 //
 // Requests served by the thread pool derive from PoolRequest<...> and are
-// made with makePoolRequest(), which starts their run() on the pool, keeps
-// the request alive until the job has ended and cancels it on destruction.
+// made with makePoolRequest(), which queues their run() for the pool (see
+// PoolJob), keeps the request alive until the job has ended and cancels it
+// on destruction.
 // A pool request holds an sptr to its dictionary, so replacing the list of
 // loaded dictionaries never frees one that a job still reads.
 
 #include <QAtomicInt>
 #include <QIcon>
 #include <QObject>
-#include <QRunnable>
 #include <QSemaphore>
 #include <QString>
-#include <QThreadPool>
+#include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -180,10 +182,10 @@ public:
     std::vector<char>& getData() { return data; }
 };
 
-// The cancel flag and end-of-job semaphore of a request whose work runs on
-// the global thread pool. Base is WordSearchRequest or DataRequest. The
-// derived class provides a public `void run()`, which tests isCancelled()
-// before every step and ends with finish().
+// The cancel flag of a request whose work runs on the global thread pool.
+// Base is WordSearchRequest or DataRequest. The derived class provides a
+// public `void run()`, which tests isCancelled() before every step and ends
+// with finish().
 template <class Base>
 class PoolRequest : public Base {
 public:
@@ -193,62 +195,117 @@ protected:
     bool isCancelled() const { return cancelFlag.loadAcquire() != 0; }
 
     QAtomicInt cancelFlag;
-    QSemaphore jobEnded;
 };
 
 using PoolWordSearchRequest = PoolRequest<WordSearchRequest>;
 using PoolDataRequest = PoolRequest<DataRequest>;
 
-// The runnable of a pool request: runs the request's run() on a pool thread
-// and releases its jobEnded semaphore when the pool destroys it. No
-// exception leaves the job: one that escapes run() becomes the request's
-// error text, and the request finishes.
-template <class R>
-class RequestRunnable : public QRunnable {
-public:
-    RequestRunnable(R& request_, QSemaphore& jobEnded_)
-        : request(request_)
-        , jobEnded(jobEnded_) {}
-    ~RequestRunnable() override {
-        LX_TSAN_RELEASE(&jobEnded);
-        jobEnded.release();
-    }
+class PoolJob;
 
-    void run() override {
-        LX_TSAN_ACQUIRE(this);
-        try {
-            request.run();
-        } catch (std::exception const& e) {
-            request.setErrorString(QString::fromUtf8(e.what()));
-            request.finish();
-        }
-    }
-
-private:
-    R& request;
-    QSemaphore& jobEnded;
+// The jobs waiting for a runnable, or held back by a batch: a list linked
+// through the jobs themselves, so that the job of a request being destroyed
+// moves from anywhere in it to the queue's front at once. Under the queue's
+// lock.
+struct PoolJobList {
+    PoolJob* head = nullptr;
+    PoolJob* tail = nullptr;
+    size_t count = 0;
 };
 
-// The most derived form of every pool request. Its constructor starts the
+// Holds back the pool jobs that the calling thread queues while it lives,
+// and queues them all at once when it ends. A burst of requests made in a
+// loop (one per dictionary) then wakes the pool at once, instead of runnables
+// that drain the queue faster than the requests are made ending and being
+// started again. Nothing made inside a batch may be waited for before the
+// batch ends, except that a request destroyed inside it leaves it for the
+// queue's front. A batch opened inside another adds to the outer one.
+class PoolBatch {
+public:
+    PoolBatch();
+    ~PoolBatch();
+    PoolBatch(PoolBatch const&) = delete;
+    PoolBatch& operator=(PoolBatch const&) = delete;
+
+private:
+    friend class PoolQueue;
+
+    bool const outermost;
+    PoolJobList jobs;
+};
+
+// A pool request's place in the one queue of pool jobs. A request does not
+// get a pool thread of its own: every job joins the queue, in the order
+// made, and a few runnables on the global thread pool (at most one per pool
+// thread) take one job after another from its front until it is empty. A
+// runnable that takes a job while more wait starts the next runnable, so a
+// keystroke or a page that asks hundreds of dictionaries at once costs a few
+// thread wake-ups instead of one per request, paid mostly by the pool; a
+// slow job (a spelling suggestion) holds up only the runnable that has it.
+// Jobs never wait for other pool requests.
+class PoolJob {
+public:
+    PoolJob(PoolJob const&) = delete;
+    PoolJob& operator=(PoolJob const&) = delete;
+
+protected:
+    PoolJob() = default;
+    ~PoolJob() = default;
+
+    // Appends the job to the queue, or to the batch that the calling thread
+    // holds open; starts one more runnable when the queue holds more jobs
+    // than runnables are starting, unless every pool thread has one already.
+    void queue();
+
+    // Returns once the job has ended on a runnable. A job that still waits,
+    // in the queue or in a batch, first moves to the queue's front, so that
+    // the next runnable free takes it.
+    void waitForEnd();
+
+private:
+    friend class PoolQueue;
+
+    // The request's run(); no exception leaves it.
+    virtual void runJob() noexcept = 0;
+
+    // The links of the list it waits in, and that list (null once a
+    // runnable has it): under the queue's lock.
+    PoolJob* previous = nullptr;
+    PoolJob* next = nullptr;
+    PoolJobList* list = nullptr;
+    // Released once the job has ended on a runnable.
+    QSemaphore ended;
+};
+
+// The most derived form of every pool request. Its constructor queues the
 // job once the request is fully built; its destructor, before anything of
 // the request is destroyed, sets the cancel flag and waits until the job
 // has ended (a job that has not started yet starts, sees the flag and
-// finishes).
+// finishes). The job always runs on the pool, so that finished() reaches
+// receivers on other threads as a queued call, never in the middle of the
+// destructor. No exception leaves the job: one that escapes run() becomes
+// the request's error text, and the request finishes.
 template <class R>
-class PoolRequestRunning final : public R {
+class PoolRequestRunning final : public R, private PoolJob {
 public:
     template <class... Args>
     explicit PoolRequestRunning(Args&&... args)
         : R(std::forward<Args>(args)...) {
-        auto* const job = new RequestRunnable<R>(static_cast<R&>(*this), this->jobEnded);
-        LX_TSAN_RELEASE(job);
-        QThreadPool::globalInstance()->start(job);
+        queue();
     }
 
     ~PoolRequestRunning() override {
         this->cancelFlag.ref();
-        this->jobEnded.acquire();
-        LX_TSAN_ACQUIRE(&this->jobEnded);
+        waitForEnd();
+    }
+
+private:
+    void runJob() noexcept override {
+        try {
+            R::run();
+        } catch (std::exception const& e) {
+            this->setErrorString(QString::fromUtf8(e.what()));
+            this->finish();
+        }
     }
 };
 
@@ -257,6 +314,48 @@ template <class R, class... Args>
 sptr<R> makePoolRequest(Args&&... args) {
     return std::make_shared<PoolRequestRunning<R>>(std::forward<Args>(args)...);
 }
+
+// Tells a receiver that some of the requests it watches have finished, with
+// one call of `slot` for many requests. A request that finishes on another
+// thread queues a call on the receiver's thread unless one is queued already
+// and has not begun, so the hundreds of requests of one keystroke wake the
+// receiver's thread a few times instead of once each. With
+// Qt::AutoConnection a request that finishes on the receiver's own thread
+// calls the slot at once; with Qt::QueuedConnection that one queues a call
+// too. Since one call stands for many requests, and may come after the
+// request it was queued for has been seen, the slot looks at every request
+// it holds and tests isFinished().
+//
+// Made on the receiver's thread, as a member of the receiver; the receiver
+// drops every watched request (waiting for its job) before the notifier
+// goes.
+class FinishedNotifier {
+public:
+    template <class Receiver>
+    FinishedNotifier(Receiver* receiver_, void (Receiver::*slot)(), Qt::ConnectionType type_)
+        : receiver(receiver_)
+        , call([receiver_, slot] { (receiver_->*slot)(); })
+        , home(receiver_->thread())
+        , type(type_) {}
+
+    FinishedNotifier(FinishedNotifier const&) = delete;
+    FinishedNotifier& operator=(FinishedNotifier const&) = delete;
+
+    // Calls the slot when `request` finishes. A request that has finished
+    // already has sent its signal: the caller tests isFinished() afterwards.
+    void watch(Request& request);
+
+private:
+    class QueuedCall;
+
+    void requestFinished();
+
+    QObject* const receiver;
+    std::function<void()> const call;
+    QThread* const home;
+    Qt::ConnectionType const type;
+    std::atomic<bool> callQueued{false};
+};
 
 // The progress callback of the dictionary loader: a back-end's factory
 // calls it on the loading thread just before it builds the index of one

@@ -168,12 +168,15 @@ ArticleRequest::ArticleRequest(QString const& word_, QString const& group_,
     , dictionaries(dictionaries_) {
     appendData(header.data(), header.size());
 
-    for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
-        sptr<Dictionary::WordSearchRequest> search =
-            dictionary->findHeadwordsForSynonym(lx::toWString(word));
-        connect(search.get(), &Dictionary::Request::finished, this,
-                &ArticleRequest::altSearchFinished);
-        altSearches.push_back(std::move(search));
+    {
+        // The pool starts on the searches once they are all made.
+        Dictionary::PoolBatch batch;
+        for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
+            sptr<Dictionary::WordSearchRequest> search =
+                dictionary->findHeadwordsForSynonym(lx::toWString(word));
+            altSearchesFinished.watch(*search);
+            altSearches.push_back(std::move(search));
+        }
     }
     altSearchFinished();
 }
@@ -217,10 +220,13 @@ void ArticleRequest::altSearchFinished() {
     for (std::wstring const& alt : alts)
         std::printf("Alt: %ls\n", alt.c_str());
 
-    for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
-        sptr<Dictionary::DataRequest> body = dictionary->getArticle(lx::toWString(word), alts);
-        connect(body.get(), &Dictionary::Request::finished, this, &ArticleRequest::bodyFinished);
-        bodyRequests.push_back(std::move(body));
+    {
+        Dictionary::PoolBatch batch;
+        for (sptr<Dictionary::Class> const& dictionary : dictionaries) {
+            sptr<Dictionary::DataRequest> body = dictionary->getArticle(lx::toWString(word), alts);
+            bodyRequestsFinished.watch(*body);
+            bodyRequests.push_back(std::move(body));
+        }
     }
     bodyFinished();
 }

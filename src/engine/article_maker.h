@@ -109,6 +109,12 @@ private:
     QString group;
     std::vector<sptr<Dictionary::Class>> dictionaries;
     std::set<std::wstring> alternates;
+    // One call of the stage's slot for the requests finished since the last
+    // one; declared before the requests, so that they outlive them.
+    Dictionary::FinishedNotifier altSearchesFinished{this, &ArticleRequest::altSearchFinished,
+                                                     Qt::AutoConnection};
+    Dictionary::FinishedNotifier bodyRequestsFinished{this, &ArticleRequest::bodyFinished,
+                                                      Qt::AutoConnection};
     std::list<sptr<Dictionary::WordSearchRequest>> altSearches;
     bool altsDone = false;
     bool bodyDone = false;

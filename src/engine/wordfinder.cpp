@@ -96,6 +96,52 @@ size_t commonPrefixLength(std::wstring const& a, std::wstring const& b) {
         a.begin());
 }
 
+// `word` under simple case folding, into `key`, whose buffer is reused from
+// one match to the next: words of ASCII alone, as most headwords are, fold
+// here as Folding::applySimpleCaseOnly folds them (only the capital letters
+// change), others through it.
+void foldSimpleCase(std::wstring const& word, std::wstring& key) {
+    key.assign(word);
+    for (wchar_t& ch : key) {
+        if (ch < 0 || ch >= 0x80) {
+            key = Folding::applySimpleCaseOnly(word);
+            return;
+        }
+        if (ch >= L'A' && ch <= L'Z')
+            ch += L'a' - L'A';
+    }
+}
+
+// The rank of a key (a found headword under simple case folding) in a
+// prefix search: its best rank against any writing.
+std::function<int(std::wstring const&)> prefixRanker(std::vector<std::wstring> const& writings) {
+    std::vector<Folded> folded;
+    for (std::wstring const& writing : writings)
+        folded.emplace_back(Folding::applySimpleCaseOnly(writing));
+    return [folded = std::move(folded)](std::wstring const& key) {
+        Folded const foldedKey(key);
+        int rank = INT_MAX;
+        for (Folded const& writing : folded)
+            rank = std::min(rank, prefixRank(foldedKey, writing));
+        return rank;
+    };
+}
+
+// The same in a stemmed search: the longer the start shared with a writing,
+// the lower.
+std::function<int(std::wstring const&)> stemmedRanker(std::vector<std::wstring> const& writings) {
+    std::vector<std::wstring> folded;
+    for (std::wstring const& writing : writings)
+        folded.push_back(Folding::apply(writing));
+    return [folded = std::move(folded)](std::wstring const& key) {
+        std::wstring const foldedKey = Folding::apply(key);
+        int rank = INT_MAX;
+        for (std::wstring const& writing : folded)
+            rank = std::min(rank, -static_cast<int>(commonPrefixLength(writing, foldedKey)));
+        return rank;
+    };
+}
+
 } // namespace
 
 WordFinder::WordFinder(QObject* parent)
@@ -148,14 +194,14 @@ void WordFinder::cancelSearches() {
 void WordFinder::clear() {
     cancel();
     pendingRequests.clear();
-    readyRequests.clear();
+    spentRequests.clear();
 }
 
 void WordFinder::startSearch() {
     if (!restartQueued)
         return;
     pendingRequests.clear();
-    readyRequests.clear();
+    spentRequests.clear();
     searchError.clear();
     updateTimer.stop();
     restartQueued = false;
@@ -166,18 +212,23 @@ void WordFinder::startSearch() {
         std::vector<std::wstring> const more = dictionary->getAlternateWritings(writings[0]);
         writings.insert(writings.end(), more.begin(), more.end());
     }
+    rankOfKey = searchKind == PrefixSearch ? prefixRanker(writings) : stemmedRanker(writings);
 
-    for (sptr<Dictionary::Class> const& dictionary : dictionaries)
-        for (std::wstring const& writing : writings) {
-            sptr<Dictionary::WordSearchRequest> request =
-                searchKind == PrefixSearch
-                    ? dictionary->prefixMatch(writing, prefixRequestMatches)
-                    : dictionary->stemmedMatch(writing, stemmedMinLength, stemmedMaxSuffixVariation,
-                                               stemmedRequestMatches);
-            connect(request.get(), &Dictionary::Request::finished, this,
-                    &WordFinder::requestFinished, Qt::QueuedConnection);
-            pendingRequests.push_back({dictionary, std::move(request)});
-        }
+    {
+        // The pool starts on the requests once they are all made.
+        Dictionary::PoolBatch batch;
+        for (sptr<Dictionary::Class> const& dictionary : dictionaries)
+            for (std::wstring const& writing : writings) {
+                sptr<Dictionary::WordSearchRequest> request =
+                    searchKind == PrefixSearch
+                        ? dictionary->prefixMatch(writing, prefixRequestMatches)
+                        : dictionary->stemmedMatch(writing, stemmedMinLength,
+                                                   stemmedMaxSuffixVariation,
+                                                   stemmedRequestMatches);
+                finishedRequests.watch(*request);
+                pendingRequests.push_back({dictionary, std::move(request)});
+            }
+    }
 
     // Collects the requests that finished before they were connected, and
     // ends a search over no dictionaries at once.
@@ -185,79 +236,66 @@ void WordFinder::startSearch() {
 }
 
 void WordFinder::requestFinished() {
-    bool movedAny = false;
+    // A finished request's matches are merged at once, while the others
+    // still run; merging in any order gives the same entries.
+    bool mergedAny = false;
     for (auto i = pendingRequests.begin(); i != pendingRequests.end();) {
-        if (!i->request->isFinished()) {
+        Dictionary::WordSearchRequest& request = *i->request;
+        if (!request.isFinished()) {
             ++i;
             continue;
         }
-        if (inProgress && !i->request->getErrorString().isEmpty())
-            searchError = tr("Failed to query some dictionaries.");
-        auto const next = std::next(i);
-        if (i->request->matchesCount()) {
-            readyRequests.splice(readyRequests.end(), pendingRequests, i);
-            movedAny = true;
-        } else {
-            pendingRequests.erase(i);
+        if (inProgress) {
+            if (!request.getErrorString().isEmpty())
+                searchError = tr("Failed to query some dictionaries.");
+            if (!request.getAllMatches().empty()) {
+                mergeMatches(request.getAllMatches());
+                mergedAny = true;
+            }
         }
+        // Dropped once the search is over: destroying a request frees what
+        // the pool threads allocated, which is cheaper once they are idle,
+        // and is no part of answering.
+        auto const next = std::next(i);
+        if (inProgress)
+            spentRequests.splice(spentRequests.end(), pendingRequests, i);
+        else
+            pendingRequests.erase(i);
         i = next;
     }
 
     if (inProgress) {
         if (pendingRequests.empty())
             updateResults();
-        else if (movedAny && !updateTimer.isActive())
+        else if (mergedAny && !updateTimer.isActive())
             updateTimer.start();
     } else if (pendingRequests.empty()) {
-        readyRequests.clear();
+        spentRequests.clear();
         if (restartQueued)
             startSearch();
     }
 }
 
-void WordFinder::mergeReadyRequests() {
-    for (HeldRequest const& held : readyRequests) {
-        size_t const count = held.request->matchesCount();
-        for (size_t i = 0; i < count; ++i) {
-            Dictionary::WordMatch const match = (*held.request)[i];
-            std::wstring key = Folding::applySimpleCaseOnly(match.word);
-            auto const known = resultIndex.find(key);
-            if (known == resultIndex.end()) {
-                mergedResults.push_back({match.word, INT_MAX, match.speculative != 0});
-                resultIndex.emplace(std::move(key), std::prev(mergedResults.end()));
-                continue;
-            }
-            OneResult& entry = *known->second;
-            // Apple and apple from two sources are shown as apple.
-            if (entry.word != match.word)
-                entry.word = known->first;
-            // Speculative only while every source that gave it is.
-            if (!match.speculative)
-                entry.speculative = false;
+// The list of a finished request no longer changes, and is read without
+// taking its lock for every match.
+void WordFinder::mergeMatches(std::vector<Dictionary::WordMatch> const& matches) {
+    std::wstring key;
+    for (Dictionary::WordMatch const& match : matches) {
+        foldSimpleCase(match.word, key);
+        auto const known = resultIndex.find(key);
+        if (known == resultIndex.end()) {
+            int const rank = rankOfKey(key);
+            mergedResults.push_back({match.word, rank, match.speculative != 0});
+            resultIndex.emplace(key, std::prev(mergedResults.end()));
+            continue;
         }
-    }
-    readyRequests.clear();
-}
-
-void WordFinder::rankPrefixResults() {
-    std::vector<Folded> folded;
-    for (std::wstring const& writing : writings)
-        folded.emplace_back(Folding::applySimpleCaseOnly(writing));
-    for (OneResult& entry : mergedResults) {
-        Folded const key(Folding::applySimpleCaseOnly(entry.word));
-        for (Folded const& writing : folded)
-            entry.rank = std::min(entry.rank, prefixRank(key, writing));
-    }
-}
-
-void WordFinder::rankStemmedResults() {
-    std::vector<std::wstring> folded;
-    for (std::wstring const& writing : writings)
-        folded.push_back(Folding::apply(writing));
-    for (OneResult& entry : mergedResults) {
-        std::wstring const key = Folding::apply(Folding::applySimpleCaseOnly(entry.word));
-        for (std::wstring const& writing : folded)
-            entry.rank = std::min(entry.rank, -static_cast<int>(commonPrefixLength(writing, key)));
+        OneResult& entry = *known->second;
+        // Apple and apple from two sources are shown as apple.
+        if (entry.word != match.word)
+            entry.word = known->first;
+        // Speculative only while every source that gave it is.
+        if (!match.speculative)
+            entry.speculative = false;
     }
 }
 
@@ -266,36 +304,39 @@ void WordFinder::updateResults() {
         return;
     updateTimer.stop();
 
-    mergeReadyRequests();
-
-    size_t cap;
-    if (searchKind == PrefixSearch) {
-        if (!mergedResults.empty())
-            rankPrefixResults();
-        mergedResults.sort([](OneResult const& a, OneResult const& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.word < b.word;
+    // Only the published entries need their places: the best ones are
+    // sorted to the front, the others stay as they are. The order is total,
+    // since no two entries have the same word.
+    std::vector<OneResult const*> order;
+    order.reserve(mergedResults.size());
+    for (OneResult const& entry : mergedResults)
+        order.push_back(&entry);
+    size_t const published =
+        std::min(order.size(), searchKind == PrefixSearch ? prefixPublished : stemmedPublished);
+    auto const best = order.begin() + static_cast<std::ptrdiff_t>(published);
+    if (searchKind == PrefixSearch)
+        std::partial_sort(order.begin(), best, order.end(), [](auto const* a, auto const* b) {
+            return a->rank != b->rank ? a->rank < b->rank : a->word < b->word;
         });
-        cap = prefixPublished;
-    } else {
-        if (!mergedResults.empty())
-            rankStemmedResults();
-        mergedResults.sort([](OneResult const& a, OneResult const& b) {
-            if (a.rank != b.rank)
-                return a.rank < b.rank;
-            if (a.word.size() != b.word.size())
-                return a.word.size() < b.word.size();
-            return a.word < b.word;
+    else
+        std::partial_sort(order.begin(), best, order.end(), [](auto const* a, auto const* b) {
+            if (a->rank != b->rank)
+                return a->rank < b->rank;
+            if (a->word.size() != b->word.size())
+                return a->word.size() < b->word.size();
+            return a->word < b->word;
         });
-        cap = stemmedPublished;
-    }
 
     rankedResults.clear();
-    for (auto i = mergedResults.begin(); i != mergedResults.end() && rankedResults.size() < cap;
-         ++i)
-        rankedResults.emplace_back(lx::toQString(i->word), i->speculative);
+    for (auto i = order.begin(); i != best; ++i)
+        rankedResults.emplace_back(lx::toQString((*i)->word), (*i)->speculative);
 
     if (pendingRequests.empty()) {
         inProgress = false;
+        // Dropped after the signal, and without touching the finder, which
+        // a receiver may destroy.
+        std::list<HeldRequest> const spent = std::move(spentRequests);
+        spentRequests.clear();
         emit finished();
     } else {
         emit updated();

@@ -20,9 +20,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <list>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,14 +94,17 @@ private:
                 std::vector<sptr<Dictionary::Class>> const& dictionaries);
     void startSearch();
     void cancelSearches();
-    void mergeReadyRequests();
-    void rankPrefixResults();
-    void rankStemmedResults();
+    void mergeMatches(std::vector<Dictionary::WordMatch> const& matches);
 
     SearchResults rankedResults;
     QString searchError;
+    // Calls requestFinished() once for the requests that have finished since
+    // the last call. Declared before the requests, so that it outlives them.
+    Dictionary::FinishedNotifier finishedRequests{this, &WordFinder::requestFinished,
+                                                  Qt::QueuedConnection};
     std::list<HeldRequest> pendingRequests;
-    std::list<HeldRequest> readyRequests;
+    // Finished requests of the running search, merged and kept until it ends.
+    std::list<HeldRequest> spentRequests;
     bool inProgress = false;
     QTimer updateTimer;
     bool restartQueued = false;
@@ -108,6 +112,10 @@ private:
     SearchKind searchKind = PrefixSearch;
     std::vector<sptr<Dictionary::Class>> dictionaries;
     std::vector<std::wstring> writings;
+    // The rank of a new entry's key against every writing: a key's rank does
+    // not change while the search runs, so it is taken once, when the key is
+    // first seen.
+    std::function<int(std::wstring const& key)> rankOfKey;
     std::list<OneResult> mergedResults;
-    std::map<std::wstring, std::list<OneResult>::iterator> resultIndex;
+    std::unordered_map<std::wstring, std::list<OneResult>::iterator> resultIndex;
 };

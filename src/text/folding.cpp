@@ -225,6 +225,11 @@ std::wstring applySimpleCaseOnly(std::wstring const& in) {
     std::wstring out;
     out.reserve(in.size());
     for (wchar_t const ch : in) {
+        // In ASCII only the capital letters fold.
+        if (ch < 0x80) {
+            out.push_back(ch >= L'A' && ch <= L'Z' ? ch + (L'a' - L'A') : ch);
+            continue;
+        }
         auto const row = findRow(Tables::simpleFolding, codePoint(ch));
         out.push_back(row ? static_cast<wchar_t>(row->to) : ch);
     }

@@ -1,6 +1,7 @@
 // Requests: their signals, accessors and instant forms, and the requests
 // served by the global thread pool, cancelled or destroyed before and while
-// their job runs.
+// their job runs, many at once and in batches, with the same results as
+// when asked one by one.
 //
 // Pool jobs here report their progress through semaphores that the test
 // acquires, so every wait is for an event, never for a time.
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -17,7 +19,14 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "dictionary/btreeidx.h"
+#include "dictionary/file.h"
+#include "support/bareindex.h"
+#include "support/outputcapture.h"
+#include "support/requests.h"
 
 namespace {
 
@@ -127,28 +136,41 @@ void ProbeSearch::run() {
 // that a job started meanwhile waits in the pool's queue. One thread, the
 // watcher, asks `release`; the others wait for the watcher, so that once the
 // watcher has let go nothing touches what `release` looks at.
+// The hand-overs through the pool and the semaphores are told to
+// ThreadSanitizer, which does not see the toolkit's own, through this
+// address.
+[[maybe_unused]] char blockadeHandOver;
+
 class PoolBlockade {
 public:
     explicit PoolBlockade(std::function<bool()> release_)
         : release(std::move(release_)) {
+        LX_TSAN_RELEASE(&blockadeHandOver);
         QThreadPool::globalInstance()->start([this] {
+            LX_TSAN_ACQUIRE(&blockadeHandOver);
             running.release();
             while (!release())
                 QThread::yieldCurrentThread();
             released.storeRelease(1);
+            LX_TSAN_RELEASE(&blockadeHandOver);
             done.release();
         });
         for (int i = 1; i < threads; ++i)
             QThreadPool::globalInstance()->start([this] {
+                LX_TSAN_ACQUIRE(&blockadeHandOver);
                 running.release();
                 while (!released.loadAcquire())
                     QThread::yieldCurrentThread();
+                LX_TSAN_RELEASE(&blockadeHandOver);
                 done.release();
             });
         running.acquire(threads);
     }
 
-    ~PoolBlockade() { done.acquire(threads); }
+    ~PoolBlockade() {
+        done.acquire(threads);
+        LX_TSAN_ACQUIRE(&blockadeHandOver);
+    }
 
 private:
     int const threads = QThreadPool::globalInstance()->maxThreadCount();
@@ -156,6 +178,137 @@ private:
     QAtomicInt released;
     QSemaphore running;
     QSemaphore done;
+};
+
+// What the jobs of many numbered requests report, each by its number.
+struct Tally {
+    explicit Tally(size_t requests)
+        : runs(requests)
+        , sawCancel(requests)
+        , finishedSignals(requests) {}
+
+    std::vector<std::atomic<int>> runs;
+    std::vector<std::atomic<int>> sawCancel;
+    std::vector<std::atomic<int>> finishedSignals;
+    QSemaphore finished; // released once for every finished()
+    QSemaphore firstStarted;
+    QSemaphore firstProceeds; // request 0 waits for it when gateFirst
+    bool gateFirst = false;
+};
+
+// A pool request that finds one word, "word" and its number.
+class NumberedSearch : public Dictionary::PoolWordSearchRequest {
+public:
+    NumberedSearch(Tally& tally_, size_t number_)
+        : tally(tally_)
+        , number(number_) {
+        connect(
+            this, &Request::finished, this,
+            [this] {
+                tally.finishedSignals[number]++;
+                tally.finished.release();
+            },
+            Qt::DirectConnection);
+    }
+
+    bool cancelRequested() const { return isCancelled(); }
+
+    void run() {
+        tally.runs[number]++;
+        if (isCancelled()) {
+            tally.sawCancel[number]++;
+            finish();
+            return;
+        }
+        if (number == 0 && tally.gateFirst) {
+            tally.firstStarted.release();
+            tally.firstProceeds.acquire();
+        }
+        addMatch(Dictionary::WordMatch(L"word" + std::to_wstring(number), 0));
+        finish();
+    }
+
+private:
+    Tally& tally;
+    size_t const number;
+};
+
+using Requests = std::vector<sptr<Dictionary::WordSearchRequest>>;
+
+Requests numberedSearches(Tally& tally, size_t count) {
+    Requests requests;
+    for (size_t i = 0; i < count; ++i)
+        requests.push_back(Dictionary::makePoolRequest<NumberedSearch>(tally, i));
+    return requests;
+}
+
+// Each request ran once, finished once, and found its word unless it was
+// cancelled before its job started.
+void checkEachFinishedOnce(Tally const& tally, Requests const& requests) {
+    for (size_t i = 0; i < requests.size(); ++i) {
+        QCOMPARE(tally.runs[i].load(), 1);
+        QCOMPARE(tally.finishedSignals[i].load(), 1);
+        QVERIFY(requests[i]->isFinished());
+        if (tally.sawCancel[i])
+            QCOMPARE(requests[i]->matchesCount(), size_t(0));
+        else
+            QCOMPARE((*requests[i])[0].word, L"word" + std::to_wstring(i));
+    }
+}
+
+// Headwords made from numbers, a different share of them in each index, so
+// that a prefix finds something in some indexes and not in others.
+QStringList headwordsOf(int index) {
+    QStringList words;
+    for (int i = 0; i < 600; ++i)
+        if ((i * 7 + index) % 5 != 0)
+            words << QString::asprintf("%c%c%03d%s", 'a' + i % 7, 'a' + i / 7 % 5, i,
+                                       i % 3 ? "" : " extra");
+    return words;
+}
+
+sptr<TestSupport::BareIndex> indexOf(QTemporaryDir const& dir, int index) {
+    BtreeIndexing::IndexedWords words;
+    uint32_t address = 0;
+    for (QString const& word : headwordsOf(index))
+        words.addWord(word.toStdWString(), address++);
+    std::string const path = dir.filePath(QString("index%1").arg(index)).toStdString();
+    BtreeIndexing::IndexInfo info;
+    {
+        TestSupport::OutputCapture quiet(stdout); // the build's progress line
+        File::Class file(path, "wb");
+        file.write("HEADER", 6);
+        info = BtreeIndexing::buildIndex(words, file);
+    }
+    return std::make_shared<TestSupport::BareIndex>(path, info);
+}
+
+// One prefix or stemmed search of one index.
+struct Search {
+    size_t index;
+    std::wstring word;
+    bool stemmed;
+};
+
+sptr<Dictionary::WordSearchRequest> ask(std::vector<sptr<TestSupport::BareIndex>> const& indexes,
+                                        Search const& search) {
+    Dictionary::Class& index = *indexes[search.index];
+    return search.stemmed ? index.stemmedMatch(search.word, 3, 3, 30)
+                          : index.prefixMatch(search.word, 40);
+}
+
+QStringList wordsOf(Dictionary::WordSearchRequest& request) {
+    QStringList words;
+    for (Dictionary::WordMatch const& match : request.getAllMatches())
+        words << QString::fromStdWString(match.word);
+    return words;
+}
+
+// Counts the calls that a notifier makes.
+class Receiver : public QObject {
+public:
+    void requestsFinished() { ++calls; }
+    int calls = 0;
 };
 
 } // namespace
@@ -182,6 +335,18 @@ private slots:
     void destroyWhileJobRuns();
     void requestKeepsItsDictionaryAlive();
     void escapingExceptionBecomesErrorText();
+
+    void manyRequestsFinishExactlyOnce_data();
+    void manyRequestsFinishExactlyOnce();
+    void batchHoldsItsJobsUntilItEnds();
+    void requestDestroyedInsideItsBatchLeavesIt();
+    void cancellingOneOfABatch();
+    void destroyingRequestsWhileTheirBatchWaits();
+    void destroyingRequestsWhileTheirBatchRuns();
+    void resultsAreThoseOfOneByOne_data();
+    void resultsAreThoseOfOneByOne();
+    void notifierCallsOnceForRequestsFinishedTogether_data();
+    void notifierCallsOnceForRequestsFinishedTogether();
 };
 
 void TestRequests::finishedIsSentExactlyOnce() {
@@ -431,6 +596,249 @@ void TestRequests::escapingExceptionBecomesErrorText() {
     QCOMPARE(request->matchesCount(), size_t(1));
     request.reset(); // waits until the job, and so its finished(), has ended
     QCOMPARE(probe.finishedSignals.loadAcquire(), 1);
+}
+
+void TestRequests::manyRequestsFinishExactlyOnce_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("batched");
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("one in a batch") << 1 << true;
+    QTest::newRow("as many as pool threads")
+        << QThreadPool::globalInstance()->maxThreadCount() << false;
+    QTest::newRow("500 one after another") << 500 << false;
+    QTest::newRow("500 in a batch") << 500 << true;
+    QTest::newRow("3000 in a batch") << 3000 << true;
+}
+
+void TestRequests::manyRequestsFinishExactlyOnce() {
+    QFETCH(int, count);
+    QFETCH(bool, batched);
+    Tally tally{size_t(count)};
+    Requests requests;
+    if (batched) {
+        Dictionary::PoolBatch batch;
+        requests = numberedSearches(tally, size_t(count));
+    } else {
+        requests = numberedSearches(tally, size_t(count));
+    }
+    tally.finished.acquire(count);
+    checkEachFinishedOnce(tally, requests);
+    requests.clear();
+    QVERIFY(!tally.finished.tryAcquire()); // destroying finished nothing twice
+}
+
+// A request made from another thread while the batch is open is queued at
+// once and ends, while the batch's own, made before it, have not started.
+void TestRequests::batchHoldsItsJobsUntilItEnds() {
+    Tally tally(20);
+    Requests requests;
+    {
+        Dictionary::PoolBatch batch;
+        requests = numberedSearches(tally, 19);
+        Tally outsideTally(1);
+        std::thread([&] {
+            auto outside = Dictionary::makePoolRequest<NumberedSearch>(outsideTally, size_t(0));
+            outsideTally.finished.acquire();
+        }).join();
+        QCOMPARE(outsideTally.runs[0].load(), 1);
+        for (size_t i = 0; i < requests.size(); ++i)
+            QCOMPARE(tally.runs[i].load(), 0);
+    }
+    tally.finished.acquire(19);
+    checkEachFinishedOnce(tally, requests);
+}
+
+// A request destroyed while its batch is still open leaves the batch for
+// the queue, and its job runs on the pool, sees the flag and finishes,
+// while the batch holds the others.
+void TestRequests::requestDestroyedInsideItsBatchLeavesIt() {
+    Tally tally(3);
+    Requests requests;
+    {
+        Dictionary::PoolBatch batch;
+        requests = numberedSearches(tally, 3);
+        requests[1].reset();
+        QCOMPARE(tally.runs[1].load(), 1);
+        QCOMPARE(tally.sawCancel[1].load(), 1);
+        QCOMPARE(tally.finishedSignals[1].load(), 1);
+        QCOMPARE(tally.runs[0].load(), 0);
+    }
+    tally.finished.acquire(3);
+    QCOMPARE(tally.runs[1].load(), 1); // the pool never ran it again
+    QCOMPARE((*requests[0])[0].word, std::wstring(L"word0"));
+    QCOMPARE((*requests[2])[0].word, std::wstring(L"word2"));
+}
+
+void TestRequests::cancellingOneOfABatch() {
+    Tally tally(50);
+    Requests requests;
+    {
+        Dictionary::PoolBatch batch;
+        requests = numberedSearches(tally, 50);
+        requests[17]->cancel();
+        QVERIFY(!requests[17]->isFinished()); // cancelling does not finish it
+    }
+    tally.finished.acquire(50);
+    checkEachFinishedOnce(tally, requests);
+    QCOMPARE(tally.sawCancel[17].load(), 1);
+    for (size_t i = 0; i < requests.size(); ++i)
+        QCOMPARE(tally.sawCancel[i].load(), i == 17 ? 1 : 0);
+}
+
+// With every pool thread busy, the batch's jobs wait in the queue. The
+// request destroyed first lets the pool go by its cancel flag; its job
+// moves to the queue's front, starts, sees the flag and finishes before the
+// destructor returns. The others, destroyed while runnables take the rest,
+// end exactly once each, whichever way they are met.
+void TestRequests::destroyingRequestsWhileTheirBatchWaits() {
+    Tally tally(40);
+    Requests requests;
+    std::atomic<NumberedSearch*> first{nullptr};
+    {
+        PoolBlockade blockade([&] {
+            NumberedSearch* const search = first.load();
+            return search && search->cancelRequested();
+        });
+        {
+            Dictionary::PoolBatch batch;
+            requests = numberedSearches(tally, 40);
+        }
+        first = dynamic_cast<NumberedSearch*>(requests.back().get());
+        requests.back().reset();
+        QCOMPARE(tally.runs[39].load(), 1);
+        QCOMPARE(tally.sawCancel[39].load(), 1);
+        QCOMPARE(tally.finishedSignals[39].load(), 1);
+    }
+    for (size_t i = requests.size() - 1; i--;) {
+        requests[i].reset();
+        QCOMPARE(tally.runs[i].load(), 1);
+        QCOMPARE(tally.finishedSignals[i].load(), 1);
+    }
+}
+
+// While the first job of a batch holds a pool thread, the others are taken
+// by other runnables or still wait; destroying them, in whatever state,
+// returns only once each has finished, exactly once.
+void TestRequests::destroyingRequestsWhileTheirBatchRuns() {
+    if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+        QSKIP("needs a pool thread besides the one that the first job holds");
+    Tally tally(300);
+    tally.gateFirst = true;
+    Requests requests;
+    {
+        Dictionary::PoolBatch batch;
+        requests = numberedSearches(tally, 300);
+    }
+    tally.firstStarted.acquire();
+    for (size_t i = requests.size(); --i;) {
+        requests[i].reset();
+        QCOMPARE(tally.runs[i].load(), 1);
+        QCOMPARE(tally.finishedSignals[i].load(), 1);
+    }
+    QCOMPARE(tally.finishedSignals[0].load(), 0);
+    tally.firstProceeds.release();
+    requests[0].reset(); // waits for the job that holds it
+    QCOMPARE(tally.finishedSignals[0].load(), 1);
+    QCOMPARE(tally.sawCancel[0].load(), 0);
+}
+
+void TestRequests::resultsAreThoseOfOneByOne_data() {
+    QTest::addColumn<bool>("batched");
+    QTest::newRow("all at once") << false;
+    QTest::newRow("all in one batch") << true;
+}
+
+// Prefix and stemmed searches of many indexes give the same words in the
+// same order whether each is asked and awaited alone or all run together.
+void TestRequests::resultsAreThoseOfOneByOne() {
+    QFETCH(bool, batched);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::vector<sptr<TestSupport::BareIndex>> indexes;
+    for (int i = 0; i < 24; ++i)
+        indexes.push_back(indexOf(dir, i));
+
+    std::vector<Search> searches;
+    for (size_t index = 0; index < indexes.size(); ++index)
+        for (wchar_t const* word : {L"a", L"ab", L"ba0", L"extra", L"gd", L"zz", L"ea01", L"cb016"})
+            for (bool stemmed : {false, true})
+                searches.push_back({index, word, stemmed});
+
+    std::vector<QStringList> alone;
+    for (Search const& search : searches) {
+        sptr<Dictionary::WordSearchRequest> const request = ask(indexes, search);
+        TestSupport::waitFor(request);
+        QVERIFY(request->getErrorString().isEmpty());
+        alone.push_back(wordsOf(*request));
+    }
+
+    Requests together;
+    {
+        std::unique_ptr<Dictionary::PoolBatch> const batch(batched ? new Dictionary::PoolBatch
+                                                                   : nullptr);
+        for (Search const& search : searches)
+            together.push_back(ask(indexes, search));
+    }
+    for (sptr<Dictionary::WordSearchRequest> const& request : together)
+        TestSupport::waitFor(request);
+
+    for (size_t i = 0; i < searches.size(); ++i)
+        QCOMPARE(wordsOf(*together[i]), alone[i]);
+    QVERIFY(std::any_of(alone.begin(), alone.end(), [](auto const& w) { return w.size() > 30; }));
+    QVERIFY(std::any_of(alone.begin(), alone.end(), [](auto const& w) { return w.isEmpty(); }));
+}
+
+void TestRequests::notifierCallsOnceForRequestsFinishedTogether_data() {
+    QTest::addColumn<Qt::ConnectionType>("type");
+    QTest::addColumn<bool>("onOtherThread");
+    QTest::addColumn<int>("callsAtOnce");
+    QTest::addColumn<int>("callsLater");
+    QTest::newRow("queued, finished on another thread") << Qt::QueuedConnection << true << 0 << 1;
+    QTest::newRow("automatic, finished on another thread") << Qt::AutoConnection << true << 0 << 1;
+    QTest::newRow("queued, finished on the receiver's thread")
+        << Qt::QueuedConnection << false << 0 << 1;
+    QTest::newRow("automatic, finished on the receiver's thread")
+        << Qt::AutoConnection << false << 50 << 50;
+}
+
+// Fifty requests that finish before the receiver's thread looks: one call
+// for all of them, unless they finish on that thread with an automatic
+// connection, which calls at once, as a direct connection would. A request
+// that finishes after the call queues the next one.
+void TestRequests::notifierCallsOnceForRequestsFinishedTogether() {
+    QFETCH(Qt::ConnectionType, type);
+    QFETCH(bool, onOtherThread);
+    QFETCH(int, callsAtOnce);
+    QFETCH(int, callsLater);
+
+    Receiver receiver;
+    Dictionary::FinishedNotifier notifier(&receiver, &Receiver::requestsFinished, type);
+    std::vector<std::unique_ptr<ManualSearch>> requests;
+    for (int i = 0; i < 51; ++i) {
+        requests.push_back(std::make_unique<ManualSearch>());
+        notifier.watch(*requests.back());
+    }
+    auto finish = [&](size_t first, size_t end) {
+        auto const work = [&] {
+            for (size_t i = first; i < end; ++i)
+                requests[i]->finish();
+        };
+        if (!onOtherThread) {
+            work();
+            return;
+        }
+        std::thread(work).join();
+    };
+
+    finish(0, 50);
+    QCOMPARE(receiver.calls, callsAtOnce);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.calls, callsLater);
+    finish(50, 51);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.calls, callsLater + 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.calls, callsLater + 1);
 }
 
 QTEST_GUILESS_MAIN(TestRequests)

@@ -124,6 +124,8 @@ private slots:
     void cancelFinishesAtOnce();
     void pageKeepsItsDictionariesAlive();
     void pagesOverPoolThreads();
+    void pageOfHundredsOfPoolDictionariesIsThatOfInstantOnes();
+    void pageDestroyedBeforeItsSearchesStart();
 
 private:
     QTemporaryDir home;
@@ -583,6 +585,59 @@ void ArticleMakerTest::pagesOverPoolThreads() {
         pages.push_back(maker.makeDefinitionFor("word", 0));
     for (sptr<Dictionary::DataRequest> const& page : pages)
         QCOMPARE(finishedPage(page), expected);
+}
+
+// Two hundred dictionaries answering synonyms and articles on pool threads,
+// many finished answers seen in one go: the page is byte for byte that of
+// dictionaries that answer at once, articles and errors in group order.
+void ArticleMakerTest::pageOfHundredsOfPoolDictionariesIsThatOfInstantOnes() {
+    Dictionaries instant, onPool;
+    for (int i = 1; i <= 200; ++i) {
+        // Every third finds nothing, every seventh fails.
+        QString const spec = i % 3 == 0   ? QString()
+                             : i % 7 == 0 ? QString("!broken %1").arg(i)
+                                          : QString("<p>%1</p>").arg(i);
+        for (Answer const answer : {Answer::AtOnce, Answer::OnPool}) {
+            sptr<Fake> const dictionary = fake(i, spec, answer);
+            if (i % 50 == 0)
+                dictionary->synonyms = {{L"synonym" + std::to_wstring(i), 0}};
+            (answer == Answer::AtOnce ? instant : onPool).push_back(dictionary);
+        }
+    }
+
+    ArticleMaker const instantMaker(instant, groups, QString());
+    QByteArray const expected = finishedPage(instantMaker.makeDefinitionFor("word", 0));
+    QVERIFY(expected.contains(wrapper(1, true) + "<p>1</p>"));
+    QVERIFY(expected.contains(wrapper(200, false) + "<p>200</p>"));
+    QVERIFY(expected.contains("Query error: broken 7"));
+    ArticleMaker const poolMaker(onPool, groups, QString());
+    QCOMPARE(finishedPage(poolMaker.makeDefinitionFor("word", 0)), expected);
+    auto const& asked = std::static_pointer_cast<Fake>(onPool.back())->articleCalls;
+    QCOMPARE(asked.size(), size_t(1));
+    QVERIFY(asked.front().alts ==
+            (std::vector<std::wstring>{L"synonym100", L"synonym150", L"synonym200", L"synonym50"}));
+}
+
+// A page made inside a batch of pool jobs and destroyed before the batch
+// ends: its synonym searches have not started. Each one's job still runs on
+// the pool and its finished() comes to the dying page as a queued call,
+// which goes with it, not as a call in the middle of its destruction.
+void ArticleMakerTest::pageDestroyedBeforeItsSearchesStart() {
+    for (int i = 1; i <= 20; ++i) {
+        sptr<Fake> const dictionary = fake(i, QString("<p>%1</p>").arg(i), Answer::OnPool);
+        dictionary->synonyms = {{L"synonym", 0}};
+        all.push_back(dictionary);
+    }
+    ArticleMaker const maker(all, groups, QString());
+    {
+        Dictionary::PoolBatch batch;
+        sptr<Dictionary::DataRequest> page = maker.makeDefinitionFor("word", 0);
+        QVERIFY(!page->isFinished());
+        page.reset();
+    }
+    QCoreApplication::processEvents();
+    for (sptr<Dictionary::Class> const& dictionary : all)
+        QVERIFY(std::static_pointer_cast<Fake>(dictionary)->articleCalls.empty());
 }
 
 QTEST_GUILESS_MAIN(ArticleMakerTest)

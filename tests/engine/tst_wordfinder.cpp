@@ -77,6 +77,8 @@ private slots:
     void errorOfCancelledSearchIsIgnored();
     void searchKeepsItsDictionariesAlive();
     void answersFromPoolThreads();
+    void hundredsOfPoolDictionariesPublishWhatInstantOnesDo_data();
+    void hundredsOfPoolDictionariesPublishWhatInstantOnesDo();
 };
 
 void WordFinderTest::ranking_data() {
@@ -122,6 +124,12 @@ void WordFinderTest::ranking_data() {
     QTest::newRow("letter case merges into the key")
         << false << "ap" << QStringList() << QList<QStringList>{{"Apple"}, {"apple"}}
         << QStringList{"apple"};
+    QTest::newRow("letter case beyond ASCII merges into the key")
+        << false << "är" << QStringList() << QList<QStringList>{{"ÄRGER"}, {"ärger"}}
+        << QStringList{"ärger"};
+    QTest::newRow("simple case folding keeps sharp s apart")
+        << false << "stra" << QStringList() << QList<QStringList>{{"STRASSE"}, {"Straße"}}
+        << QStringList{"Straße", "STRASSE"};
     QTest::newRow("the same spelling stays")
         << false << "ap" << QStringList() << QList<QStringList>{{"Apple"}, {"Apple"}}
         << QStringList{"Apple"};
@@ -415,6 +423,47 @@ void WordFinderTest::answersFromPoolThreads() {
     finder.prefixMatch("word", dictionaries);
     QTRY_COMPARE_WITH_TIMEOUT(last, expected, 10000);
     QCOMPARE(published(finder), expected);
+}
+
+void WordFinderTest::hundredsOfPoolDictionariesPublishWhatInstantOnesDo_data() {
+    QTest::addColumn<bool>("stemmed");
+    QTest::newRow("prefix") << false;
+    QTest::newRow("stemmed") << true;
+}
+
+// Two hundred dictionaries answering on pool threads, many finished
+// answers seen in one go: the same words, flags and order as when every
+// dictionary answers at once, past the cap of what is published.
+void WordFinderTest::hundredsOfPoolDictionariesPublishWhatInstantOnesDo() {
+    QFETCH(bool, stemmed);
+    Dictionaries instant, onPool;
+    for (int i = 0; i < 200; ++i) {
+        QStringList words;
+        for (int j = 0; j < 40; ++j) {
+            int const n = (i * 7 + j * 13) % 900;
+            QString word = QString("w%1").arg(n, 3, 10, QChar('0'));
+            if ((i + j) % 11 == 0)
+                word[0] = 'W';
+            words << ((i + j) % 17 == 0 ? "?" + word : word);
+        }
+        instant.push_back(fake(i, words));
+        onPool.push_back(fake(i, words, Answer::OnPool));
+    }
+
+    auto search = [&](Dictionaries const& dictionaries) {
+        WordFinder finder;
+        QSignalSpy finished(&finder, &WordFinder::finished);
+        if (stemmed)
+            finder.stemmedMatch("w", dictionaries);
+        else
+            finder.prefixMatch("w", dictionaries);
+        if (finished.isEmpty())
+            finished.wait(10000);
+        return finished.size() == 1 ? published(finder) : QStringList{"(unfinished)"};
+    };
+    QStringList const expected = search(instant);
+    QCOMPARE(expected.size(), stemmed ? 15 : 500);
+    QCOMPARE(search(onPool), expected);
 }
 
 QTEST_GUILESS_MAIN(WordFinderTest)

@@ -16,15 +16,27 @@
 
 namespace TestSupport {
 
+// Tells ThreadSanitizer, which does not see the toolkit's locking, that a
+// connection made here reaches the thread that calls it.
+inline char connectionHandOver;
+
 // Blocks until the request has finished, however early that happened: a
 // request may finish on a pool thread before, while or after we connect.
 inline void waitFor(sptr<Dictionary::Request> const& request) {
     auto const done = std::make_shared<QSemaphore>();
     QMetaObject::Connection const connection = QObject::connect(
-        request.get(), &Dictionary::Request::finished, request.get(), [done] { done->release(); },
+        request.get(), &Dictionary::Request::finished, request.get(),
+        [done] {
+            LX_TSAN_ACQUIRE(&connectionHandOver);
+            QSemaphore& semaphore = *done;
+            LX_TSAN_RELEASE(&connectionHandOver);
+            semaphore.release();
+        },
         Qt::DirectConnection);
+    LX_TSAN_RELEASE(&connectionHandOver);
     if (!request->isFinished())
         done->acquire();
+    LX_TSAN_ACQUIRE(&connectionHandOver);
     QObject::disconnect(connection);
 }
 
