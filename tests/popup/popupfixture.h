@@ -208,6 +208,15 @@ inline bool select(QString const& selection, QString const& text) {
         5000);
 }
 
+// With scanning on and the pointer away from where the popup will show, a
+// selection of `word` shows the popup with its page, and Esc hides it again.
+inline bool shownAndHiddenWithEscape(Popup& popup, QString const& word) {
+    popup.popup.enableScanning();
+    return movePointer({200, 200}) && select("primary", word) && popup.showsPageOf(word) &&
+           TestSupport::xdotool({"key", "Escape"}) &&
+           waitUntil([&] { return !popup.popup.isVisible(); });
+}
+
 // Keeps the popup's state for a while, as a person would wait for it, and
 // says whether it stayed hidden.
 inline bool staysHidden(ScanPopup const& popup, int ms = 600) {

@@ -243,12 +243,7 @@ void tst_ScanPopupInput::longSelectionsLeaveNoMemoryBehind() {
     QSKIP("AddressSanitizer keeps freed memory in quarantine");
 #endif
     Popup popup(*engine);
-    popup.popup.enableScanning();
-    QVERIFY(movePointer({200, 200}));
-    QVERIFY(select("primary", "hello"));
-    QVERIFY(popup.showsPageOf("hello"));
-    QVERIFY(TestSupport::xdotool({"key", "Escape"}));
-    POPUP_TRY_VERIFY(!popup.popup.isVisible());
+    QVERIFY(shownAndHiddenWithEscape(popup, "hello"));
     long const before = residentKb();
 
     for (int round = 1; round <= 5; ++round) {

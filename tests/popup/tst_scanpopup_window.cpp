@@ -277,12 +277,7 @@ void tst_ScanPopupWindow::hidingPendingAtEscapeSparesTheNextShowing() {
 // brought, does not hide the new showing a moment later.
 void tst_ScanPopupWindow::shownAgainAtOnceAfterHidingStays() {
     Popup popup(*engine);
-    popup.popup.enableScanning();
-    QVERIFY(movePointer({200, 200}));
-    QVERIFY(select("primary", "hello"));
-    QVERIFY(popup.showsPageOf("hello"));
-    QVERIFY(TestSupport::xdotool({"key", "Escape"}));
-    POPUP_TRY_VERIFY(!popup.popup.isVisible());
+    QVERIFY(shownAndHiddenWithEscape(popup, "hello"));
 
     QVERIFY(select("primary", "world"));
     QVERIFY(popup.showsWord("world"));
