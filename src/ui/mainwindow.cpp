@@ -37,7 +37,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <utility>
 
 namespace {
 
@@ -321,35 +320,8 @@ void MainWindow::setWaitingActionsEnabled(bool enabled) {
     addTabButton.setEnabled(enabled);
 }
 
-namespace {
-
-// Web profiles of windows that are gone. The engine's network thread may
-// still hold on to a profile's parts for a while after its pages are
-// deleted, and deleting the profile then makes that thread use freed
-// memory; so a profile is kept, with no scheme handler left to reach the
-// program, until the application ends, before the engine itself goes.
-std::vector<QWebEngineProfile*>& retiredProfiles() {
-    static std::vector<QWebEngineProfile*> profiles;
-    return profiles;
-}
-
-void deleteRetiredProfiles() {
-    for (QWebEngineProfile* const profile : std::exchange(retiredProfiles(), {}))
-        delete profile;
-}
-
-} // namespace
-
 MainWindow::ViewProfileRelease::~ViewProfileRelease() {
-    auto* const profile =
-        manager.findChild<QWebEngineProfile*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!profile)
-        return;
-    profile->removeAllUrlSchemeHandlers();
-    profile->setParent(nullptr);
-    if (retiredProfiles().empty())
-        qAddPostRoutine(deleteRetiredProfiles);
-    retiredProfiles().push_back(profile);
+    delete manager.findChild<QWebEngineProfile*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 bool MainWindow::startsInTray() const {

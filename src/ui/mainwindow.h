@@ -202,10 +202,9 @@ private:
     ArticleMaker articleMaker;
     ArticleNetworkAccessManager articleNetworkManager;
     // The web profile of every article view, the popup's included, is a child
-    // of the manager and answers through it: after the last view and before
-    // the manager, it is cut off from the manager, so that a late request of
-    // a page cannot reach a manager that is half destroyed, and kept until
-    // the application ends (see ~ViewProfileRelease).
+    // of the manager and answers through it: it must go after the last view
+    // and before the manager, or a late request of a page reaches a manager
+    // that is half destroyed.
     struct ViewProfileRelease {
         ArticleNetworkAccessManager& manager;
         ~ViewProfileRelease();
