@@ -209,6 +209,14 @@ void Writer::writeChunk(uint32_t rawSize, char const* packed, size_t packedSize)
     file.write(packed, packedSize);
 }
 
+void Writer::writeCompressed(bool all) {
+    compressor->deliver(
+        [this](Compressor::Job const& job) {
+            writeChunk(static_cast<uint32_t>(job.raw.size()), job.packed.data(), job.packed.size());
+        },
+        all);
+}
+
 void Writer::saveCurrentChunk() {
     if (chunkUsed > std::numeric_limits<uint32_t>::max())
         throw exStorageTooLarge();
@@ -216,12 +224,7 @@ void Writer::saveCurrentChunk() {
     if (compressor) {
         chunkBuffer.resize(chunkUsed);
         chunkBuffer = compressor->add(std::move(chunkBuffer));
-        compressor->deliver(
-            [this](Compressor::Job const& job) {
-                writeChunk(static_cast<uint32_t>(job.raw.size()), job.packed.data(),
-                           job.packed.size());
-            },
-            false);
+        writeCompressed(false);
     } else {
         uLong bound = compressBound(static_cast<uLong>(chunkUsed));
         if (packBuffer.size() < bound)
@@ -242,12 +245,7 @@ uint32_t Writer::finish() {
     if (chunkUsed || blockStarted)
         saveCurrentChunk();
     if (compressor) {
-        compressor->deliver(
-            [this](Compressor::Job const& job) {
-                writeChunk(static_cast<uint32_t>(job.raw.size()), job.packed.data(),
-                           job.packed.size());
-            },
-            true);
+        writeCompressed(true);
         compressor.reset();
     }
 

@@ -87,6 +87,9 @@ private:
     void saveCurrentChunk();
     // Writes one chunk's record: its raw size, packed size and bytes.
     void writeChunk(uint32_t rawSize, char const* packed, size_t packedSize);
+    // Writes the chunks that the compressor has done, in order; with `all`,
+    // waits for every one.
+    void writeCompressed(bool all);
 
     std::vector<uint32_t> chunkOffsets;
     File::Class& file;
