@@ -226,6 +226,12 @@ void tst_ScanPopupWindow::hiding() {
         QVERIFY(waitUntil([&] { return !popup.popup.isVisible(); }, 3000));
         QVERIFY2(left.elapsed() >= 350, qPrintable(QString::number(left.elapsed())));
     }
+    // The button is let go while the popup, which holds the pointer, is
+    // still shown: let go later, outside every window of the program, it
+    // would stay held for the program, and the later tests' popups would
+    // never hide on leaving.
+    QVERIFY(TestSupport::xdotool({"mouseup", "1"}));
+    QVERIFY(waitUntil([] { return QApplication::mouseButtons() == Qt::NoButton; }));
 }
 
 void tst_ScanPopupWindow::escapeClosesTheFindBarFirst() {

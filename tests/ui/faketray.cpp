@@ -16,6 +16,22 @@ constexpr long embeddedNotify = 0;
 constexpr int iconSize = 22;
 constexpr int stripWidth = 200;
 
+// Sends `target` a client message of `type` about `about`, stamped with the
+// current time and carrying `data` after it.
+void sendClientMessage(Display* x, Window target, Window about, char const* type, long mask,
+                       long data1, long data2, long data3) {
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = about;
+    message.xclient.message_type = XInternAtom(x, type, False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = CurrentTime;
+    message.xclient.data.l[1] = data1;
+    message.xclient.data.l[2] = data2;
+    message.xclient.data.l[3] = data3;
+    XSendEvent(x, target, False, mask, &message);
+}
+
 } // namespace
 
 FakeSystemTray::FakeSystemTray(Icons icons) {
@@ -39,15 +55,8 @@ FakeSystemTray::FakeSystemTray(Icons icons) {
     if (docks && held) {
         XMapRaised(x, window);
         // The announcement of a new tray, to every program on the display.
-        XEvent manager{};
-        manager.xclient.type = ClientMessage;
-        manager.xclient.window = root;
-        manager.xclient.message_type = XInternAtom(x, "MANAGER", False);
-        manager.xclient.format = 32;
-        manager.xclient.data.l[0] = CurrentTime;
-        manager.xclient.data.l[1] = long(selection);
-        manager.xclient.data.l[2] = long(window);
-        XSendEvent(x, root, False, StructureNotifyMask, &manager);
+        sendClientMessage(x, root, root, "MANAGER", StructureNotifyMask, long(selection),
+                          long(window), 0);
         notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(x), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { handleEvents(); });
     }
@@ -76,15 +85,7 @@ void FakeSystemTray::handleEvents() {
             continue;
         auto const icon = Window(event.xclient.data.l[2]);
         XReparentWindow(x, icon, window, dockedIcons * iconSize, 0);
-        XEvent notice{};
-        notice.xclient.type = ClientMessage;
-        notice.xclient.window = icon;
-        notice.xclient.message_type = XInternAtom(x, "_XEMBED", False);
-        notice.xclient.format = 32;
-        notice.xclient.data.l[0] = CurrentTime;
-        notice.xclient.data.l[1] = embeddedNotify;
-        notice.xclient.data.l[3] = long(window);
-        XSendEvent(x, icon, False, NoEventMask, &notice);
+        sendClientMessage(x, icon, icon, "_XEMBED", NoEventMask, embeddedNotify, 0, long(window));
         XFlush(x);
         ++dockedIcons;
     }
