@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace Dictionary {
@@ -122,11 +123,11 @@ uint64_t threadTime() {
            static_cast<uint64_t>(time.tv_nsec);
 }
 
-// The work that a runnable should have before the next one is woken, and
-// the time after which a job counts as long, in nanoseconds. Waking a
-// sleeping pool thread, and the runnables then contending for the queue and
-// the caches, costs the process more time than a short job does; below
-// this, one runnable that goes through the jobs costs less than several.
+// A runnable's worth of work, and the time after which a job counts as
+// long, in nanoseconds. Waking a sleeping pool thread, and the runnables
+// then taking turns at the queue and the caches, costs the process more
+// time than a quick job does; below this, one runnable that goes through
+// the jobs costs less than several.
 constexpr uint64_t workOfARunner = 250'000;
 
 } // namespace
@@ -161,11 +162,10 @@ uint32_t expectedOf(PoolJobCost const& cost) {
 // The queue of pool jobs. Runnables are counted, so that one more is started
 // only while the queue holds more jobs than runnables are starting, up to one
 // per pool thread. Past the first runnable of a batch, one more starts only
-// while the work waiting is more than the runnables able to take it would
-// get through in a runnable's worth of time; a job queued on its own, or
-// one waited for, gets a runnable as soon as none is on its way. A runnable
-// that takes a job may start the next one, so that the thread that queues
-// jobs wakes a few threads, not one per job.
+// while the work waiting asks for it (see claimRunner); a job queued on its
+// own, or one waited for, gets a runnable as soon as none is on its way. A
+// runnable that takes a job may start the next one, so that the thread that
+// queues jobs wakes a few threads, not one per job.
 class PoolQueue {
 public:
     static PoolQueue& instance() {
@@ -295,22 +295,51 @@ private:
         PoolQueue& queue;
     };
 
-    // Mutex does not tell ThreadSanitizer about a hand-over through its
-    // contended path, which lies in the toolkit; the queue says so itself.
+    // The queue's lock is held for a few dozen instructions at a time, and
+    // runnables that go through many quick jobs take it after each one: a
+    // thread that finds it held tries again for a moment before it sleeps,
+    // instead of going to sleep and being woken at once, two system calls
+    // for a wait far shorter than either. ThreadSanitizer sees its atomic
+    // operations.
+    class Latch {
+    public:
+        void lock() {
+            for (int tries = 0; held.exchange(1, std::memory_order_acquire);) {
+                if (++tries < 64)
+                    pause();
+                else
+                    held.wait(1, std::memory_order_relaxed);
+            }
+        }
+        void unlock() {
+            held.store(0, std::memory_order_release);
+            held.notify_one();
+        }
+
+    private:
+        static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+
+        std::atomic<int> held{0};
+    };
+
     class Lock {
     public:
         explicit Lock(PoolQueue& queue_)
-            : queue(queue_)
-            , lock(queue.mutex) {
-            LX_TSAN_ACQUIRE(&queue);
+            : queue(queue_) {
+            queue.latch.lock();
         }
-        ~Lock() { LX_TSAN_RELEASE(&queue); }
+        ~Lock() { queue.latch.unlock(); }
         Lock(Lock const&) = delete;
         Lock& operator=(Lock const&) = delete;
 
     private:
         PoolQueue& queue;
-        Mutex::Lock lock;
     };
 
     // Whether one more runnable may start, whatever the work: while more
@@ -399,7 +428,7 @@ private:
         job.list = nullptr;
     }
 
-    Mutex mutex;
+    Latch latch;
     PoolJobList waiting;
     AtWork* atWork = nullptr;   // the runnables that have a job
     size_t runners = 0;         // started and not yet gone
