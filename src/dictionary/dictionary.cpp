@@ -354,15 +354,19 @@ private:
     }
 
     // Whether the work waiting asks for one more runnable at `time`; counts
-    // it when so. The runnables on their way, and those at work on a job
-    // that is neither expected to be long nor has been running long, can
-    // each take a runnable's worth of it. Called holding the lock.
+    // it when so. The runnables able to take it are those on their way and
+    // those at work on a job that is neither expected to be long nor has
+    // been running long. Each runnable more costs every other one some time
+    // too, as they take turns at the queue and the caches, so each asks for
+    // more work than the one before: with `able` of them, one more starts
+    // when the work is more than able * able runnables' worth. Called
+    // holding the lock.
     bool claimRunner(uint64_t time) {
         uint64_t able = startingRunners;
         for (AtWork const* runner = atWork; runner; runner = runner->next)
             if (runner->expected < workOfARunner && runner->since + workOfARunner > time)
                 ++able;
-        if (waiting.work <= able * workOfARunner)
+        if (waiting.work <= able * able * workOfARunner)
             return false;
         return claimAnyRunner();
     }
