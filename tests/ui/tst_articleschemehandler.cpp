@@ -1,8 +1,9 @@
 // Article pages in a real web view, through the scheme handler and the
 // network manager: the head and the first articles are shown while a slow
 // dictionary has not answered yet, pictures come from the dictionaries and
-// the compiled-in resources, and resources that are missing or fail to load
-// are simply not shown.
+// the compiled-in resources, resources that are missing or fail to load
+// are simply not shown, and a page still read when its manager goes ends
+// where it got to.
 
 #include <QApplication>
 #include <QBuffer>
@@ -235,17 +236,17 @@ void ArticleSchemeHandlerTest::requestHeldOpenOutlivesItsManager() {
         QVERIFY(!slow->heldRequests.empty());
         QCOMPARE(loaded.count(), 0);
 
-        if (viewFirst) {
-            tearDown();
-        } else {
+        if (!viewFirst) {
             handler.reset();
             manager.reset();
-            // The page ends with what it had.
+            // The page ends with what it had; the held picture is not shown.
             QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
             QVERIFY(bodyText().contains("The fast article."));
             QVERIFY(!bodyText().contains("The slow article."));
-            tearDown();
+            if (withPicture)
+                QCOMPARE(evaluate("document.getElementById('held').naturalWidth").toInt(), 0);
         }
+        tearDown();
         QTest::qWait(100);
         setUp();
     }
