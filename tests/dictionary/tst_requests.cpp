@@ -764,6 +764,12 @@ void TestRequests::jobsRunWhileALongJobHoldsARunnable() {
         QSKIP("needs a pool thread besides the one that the long job holds");
     QFETCH(int, count);
     QFETCH(bool, batched);
+    {
+        // Timed, the kind of job is known to be quick.
+        Tally warmUp(64);
+        Requests const quick = numberedSearches(warmUp, 64);
+        warmUp.finished.acquire(64);
+    }
     Tally longTally(1);
     longTally.gateFirst = true;
     Requests const longJob = numberedSearches(longTally, 1);
