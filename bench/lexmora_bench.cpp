@@ -88,7 +88,7 @@ int runIndex(Options const& options) {
 
 int runLookup(Options const& options) {
     BuildTimer timer;
-    auto const dictionaries = loadFolders(options, timer);
+    auto dictionaries = loadFolders(options, timer);
     std::vector<std::string> const words = readWords(options.wordsFile);
     std::vector<double> prefixMs, articleMs;
     std::string line; // one printed line, its buffer reused
@@ -145,6 +145,14 @@ int runLookup(Options const& options) {
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "total    %.3f s for %zu words over %zu dictionaries; peak RSS %ld KiB\n",
                  total, words.size(), dictionaries.size(), usage.ru_maxrss);
+
+    // Closing the dictionaries lets go of everything they read and stops
+    // their reading ahead: part of a run's cost after its last lookup.
+    std::fflush(stdout);
+    auto const closing = Clock::now();
+    size_t const count = dictionaries.size();
+    dictionaries.clear();
+    std::fprintf(stderr, "closing  %.3f s for %zu dictionaries\n", secondsSince(closing), count);
     return 0;
 }
 

@@ -109,6 +109,8 @@ for ((r = 0; r < runs; ++r)); do
                 >>"$work/p50-$side-$size"
             awk '$1 == "total" { print $2 }' "$work/lookup-$side-$size.err.last" \
                 >>"$work/loop-$side-$size"
+            awk '$1 == "closing" { print $2 }' "$work/lookup-$side-$size.err.last" \
+                >>"$work/closing-$side-$size"
         done
     done
     timed "$work/sdcv" sdcv -0 -1 -e -x --data-dir "$data/2m/dict0001" -u synthetic0001 \
@@ -131,6 +133,8 @@ value() { # KIND SIDE
     wall) column "$work/lookup-$2-2m" 1 ;;
     empty) column "$work/empty-$2" 1 ;;
     loop) median <"$work/loop-$2-2m" ;;
+    # A build whose lookup does not time its closing has no figure.
+    closing) if [ -s "$work/closing-$2-2m" ]; then median <"$work/closing-$2-2m"; else echo -; fi ;;
     cpu) column "$work/lookup-$2-2m" 2 ;;
     p50-2m) median <"$work/p50-$2-2m" ;;
     p50-200k) median <"$work/p50-$2-200k" ;;
@@ -173,6 +177,7 @@ row "1000 exact lookups, wall" s wall "$(column "$work/sdcv" 1)" sdcv
 row "1000 exact lookups, CPU" s cpu "$(column "$work/sdcv" 2)" sdcv
 row "  the lookups alone, without start and exit" s loop "$(column "$work/sdcv" 1)" sdcv
 row "  start, open and exit alone, no lookup" s empty "$(column "$work/sdcv-empty" 1)" sdcv
+row "  closing the dictionary after the lookups" s closing
 row "exact article p50 at 2M (vs 200k)" ms p50-2m @p50-200k 200k
 row "exact article p50 at 200k" ms p50-200k
 row "index build: peak memory per headword" B memory

@@ -365,12 +365,14 @@ namespace {
 
 // Searching
 
-std::wstring decodeKey(char const* bytes, size_t size) {
-    std::vector<wchar_t> buffer(size);
-    long length = Utf8::decode(bytes, size, buffer.data());
+// Decodes the UTF-8 of a key into `out`. A search decodes a few dozen
+// keys, each into the same string, whose room is then taken only once.
+void decodeKeyInto(char const* bytes, size_t size, std::wstring& out) {
+    out.resize(size);
+    long const length = Utf8::decode(bytes, size, out.data());
     if (length < 0)
         throw Utf8::exCantDecode(std::string(bytes, size));
-    return std::wstring(buffer.data(), static_cast<size_t>(length));
+    out.resize(static_cast<size_t>(length));
 }
 
 // The key of the chain at `chain`: the folded form of its first link's word.
@@ -381,7 +383,9 @@ std::wstring chainKey(char const* chain, char const* end) {
         static_cast<char const*>(std::memchr(word, 0, std::min<size_t>(size, end - word)));
     if (!wordEnd)
         throw exCorruptedChainData();
-    return Folding::apply(decodeKey(word, wordEnd - word));
+    thread_local std::wstring decoded;
+    decodeKeyInto(word, wordEnd - word, decoded);
+    return Folding::apply(decoded);
 }
 
 // The offsets of the chains of a leaf's data, checked to fill it exactly.
@@ -426,56 +430,6 @@ std::vector<uint32_t> internalKeys(char const* node, size_t size, uint32_t maxEl
 
 } // namespace
 
-// A node as read from the index: its inflated data, the word that followed
-// its record in the file, and where its parts begin: the chains of a leaf,
-// the keys of an internal node. Immutable once made.
-struct Node::Decoded {
-    std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-    uint32_t follower = 0;
-    bool internal = false;
-    std::vector<uint32_t> parts;
-};
-
-Node::Node(InflatedCache::Data record_)
-    : record(std::move(record_)) {}
-
-Node::Decoded const& Node::decoded() const {
-    return *reinterpret_cast<Decoded const*>(record.data());
-}
-
-char const* Node::data() const {
-    return decoded().bytes.get();
-}
-
-size_t Node::size() const {
-    return decoded().size;
-}
-
-uint32_t Node::follower() const {
-    return decoded().follower;
-}
-
-bool Node::isInternal() const {
-    return decoded().internal;
-}
-
-size_t Node::chainCount() const {
-    return decoded().internal ? 0 : decoded().parts.size();
-}
-
-char const* Node::chain(size_t i) const {
-    return data() + decoded().parts[i];
-}
-
-size_t Node::keyCount() const {
-    return decoded().internal ? decoded().parts.size() : 0;
-}
-
-char const* Node::key(size_t i) const {
-    return data() + decoded().parts[i];
-}
-
 namespace {
 
 // The child of the internal node whose keys `target` falls among: a binary
@@ -500,11 +454,13 @@ uint32_t childFor(Node const& node, uint32_t maxElements, std::wstring const& ta
     };
     size_t index;
     int comparison;
+    thread_local std::wstring decoded;
     for (;;) {
         index = keyAt(windowBegin + (windowEnd - windowBegin) / 2);
         char const* const key = node.key(index);
         char const* keyEnd = static_cast<char const*>(std::memchr(key, 0, windowEnd - key));
-        comparison = target.compare(decodeKey(key, keyEnd - key));
+        decodeKeyInto(key, keyEnd - key, decoded);
+        comparison = target.compare(decoded);
         if (comparison == 0)
             break;
         if (comparison < 0) {
@@ -811,17 +767,18 @@ Node BtreeDictionary::readNode(uint32_t offset) {
     // allocated.
     if (packedSize > fileSize - offset - 8 || rawSize > packedSize * maxInflateRatio)
         throw exCorruptedChainData();
-    std::vector<char> packed(size_t(packedSize) + 4);
-    size_t const got = indexFile->readAt(packed.data(), packed.size(), uint64_t(offset) + 8);
+    size_t const readSize = size_t(packedSize) + 4;
+    auto const packed = std::make_unique_for_overwrite<char[]>(readSize);
+    size_t const got = indexFile->readAt(packed.get(), readSize, uint64_t(offset) + 8);
     if (got < packedSize)
         throw File::exReadError();
-    uint32_t const follower = got == packed.size() ? File::getU32(packed.data() + packedSize) : 0;
+    uint32_t const follower = got == readSize ? File::getU32(packed.get() + packedSize) : 0;
 
     auto decoded = std::make_shared<Node::Decoded>();
     decoded->bytes = std::make_unique_for_overwrite<char[]>(rawSize);
     decoded->size = rawSize;
     decoded->follower = follower;
-    if (!Inflate::zlibStream(packed.data(), packedSize, decoded->bytes.get(), rawSize))
+    if (!Inflate::zlibStream(packed.get(), packedSize, decoded->bytes.get(), rawSize))
         throw exFailedToDecompressNode();
     char const* const data = decoded->bytes.get();
     decoded->internal = rawSize >= 4 && File::getU32(data) == internalNodeMarker;

@@ -183,27 +183,39 @@ public:
     explicit operator bool() const { return bool(record); }
 
     // The node data.
-    char const* data() const;
-    size_t size() const;
+    char const* data() const { return decoded().bytes.get(); }
+    size_t size() const { return decoded().size; }
     char const* end() const { return data() + size(); }
     // The word that followed the node's record in the file: a leaf's
     // next-leaf offset (0 where the file ended).
-    uint32_t follower() const;
-    bool isInternal() const;
+    uint32_t follower() const { return decoded().follower; }
+    bool isInternal() const { return decoded().internal; }
 
     // A leaf's chains (none for an internal node): where chain i begins.
-    size_t chainCount() const;
-    char const* chain(size_t i) const;
+    size_t chainCount() const { return decoded().internal ? 0 : decoded().parts.size(); }
+    char const* chain(size_t i) const { return data() + decoded().parts[i]; }
 
     // An internal node's keys (none for a leaf): where key i begins.
-    size_t keyCount() const;
-    char const* key(size_t i) const;
+    size_t keyCount() const { return decoded().internal ? decoded().parts.size() : 0; }
+    char const* key(size_t i) const { return data() + decoded().parts[i]; }
 
 private:
     friend class BtreeDictionary;
-    struct Decoded;
-    explicit Node(InflatedCache::Data record);
-    Decoded const& decoded() const;
+    // A node as read from the index: its inflated data, the word that
+    // followed its record in the file, and where its parts begin: the
+    // chains of a leaf, the keys of an internal node. Immutable once made.
+    // The searches ask for its parts a few dozen times a lookup, so these
+    // accessors are inline.
+    struct Decoded {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        uint32_t follower = 0;
+        bool internal = false;
+        std::vector<uint32_t> parts;
+    };
+    explicit Node(InflatedCache::Data record_)
+        : record(std::move(record_)) {}
+    Decoded const& decoded() const { return *reinterpret_cast<Decoded const*>(record.data()); }
 
     InflatedCache::Data record;
 };

@@ -371,11 +371,11 @@ InflatedCache::Data Reader::inflatedChunk(uint32_t number) {
     // allocated.
     if (packedSize > fileSize - recordOffset - 8 || rawSize > packedSize * maxInflateRatio)
         throw exFailedToDecompressChunk();
-    std::vector<char> packed(packedSize);
-    if (file.readAt(packed.data(), packedSize, recordOffset + 8) != packedSize)
+    auto const packed = std::make_unique_for_overwrite<char[]>(packedSize);
+    if (file.readAt(packed.get(), packedSize, recordOffset + 8) != packedSize)
         throw File::exReadError();
     std::shared_ptr<char[]> chunk = InflatedCache::newBuffer(rawSize);
-    if (!Inflate::zlibStream(packed.data(), packedSize, chunk.get(), rawSize))
+    if (!Inflate::zlibStream(packed.get(), packedSize, chunk.get(), rawSize))
         throw exFailedToDecompressChunk();
     return cache.keep(number, std::move(chunk), rawSize);
 }

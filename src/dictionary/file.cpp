@@ -221,20 +221,6 @@ void Class::releaseWriteBuffer() {
     writeBufferLeft = writeBufferSize;
 }
 
-uint32_t getU32(char const* in) {
-    unsigned char bytes[4];
-    std::memcpy(bytes, in, 4);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
-void putU32(char* out, uint32_t value) {
-    unsigned char const bytes[4] = {
-        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    std::memcpy(out, bytes, 4);
-}
-
 uint32_t readU32(Class& file) {
     char bytes[4];
     file.read(bytes, 4);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,8 +142,20 @@ private:
 // Index files store 32-bit unsigned little-endian words. These read and
 // write one in a byte buffer (no alignment needed) or at a file's position;
 // readU32 throws exReadError at the end of the file.
-uint32_t getU32(char const* in);
-void putU32(char* out, uint32_t value);
+// The searches of an index read these words by the thousand, so they are
+// inline.
+inline uint32_t getU32(char const* in) {
+    unsigned char bytes[4];
+    std::memcpy(bytes, in, 4);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+inline void putU32(char* out, uint32_t value) {
+    unsigned char const bytes[4] = {
+        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    std::memcpy(out, bytes, 4);
+}
 uint32_t readU32(Class& file);
 void writeU32(Class& file, uint32_t value);
 

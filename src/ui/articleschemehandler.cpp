@@ -1,6 +1,8 @@
 #include "ui/articleschemehandler.h"
 
 #include <QMimeDatabase>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -8,7 +10,9 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "engine/article_netmgr.h"
@@ -28,6 +32,141 @@ QByteArray contentTypeOf(QNetworkReply& reply) {
         .name()
         .toLatin1();
 }
+
+// What the engine reads one job's answer from. The engine reads it on its
+// own network thread for as long as the job lives, and the job outlives the
+// manager's reply when the window goes while a page is still read; so the
+// engine never reads the reply itself. This device is a child of the job,
+// deleted with it; it copies the reply's bytes on the GUI thread as they
+// arrive, into a buffer that both threads reach under its lock.
+//
+// A page is handed to the job at once and read as it grows; anything else
+// once the reply has finished, or the job is failed. When the reply goes
+// before it has finished, the answer ends with what it had so far, and a
+// job that was handed nothing yet is failed.
+class JobDevice : public QIODevice {
+public:
+    JobDevice(QWebEngineUrlRequestJob& job, QNetworkReply& source, bool growing)
+        : QIODevice(&job)
+        , job(job)
+        , source(&source) {
+        open(ReadOnly | Unbuffered);
+        connect(&source, &QIODevice::readyRead, this, &JobDevice::takeArrived);
+        connect(&source, &QNetworkReply::finished, this, &JobDevice::sourceFinished);
+        connect(&source, &QObject::destroyed, this, &JobDevice::sourceGone);
+        takeArrived();
+        if (growing)
+            handOver();
+        if (source.isFinished())
+            sourceFinished();
+    }
+
+    ~JobDevice() override {
+        if (source) {
+            source->disconnect(this);
+            source->deleteLater();
+        }
+    }
+
+    bool isSequential() const override { return true; }
+
+    qint64 bytesAvailable() const override {
+        QMutexLocker const lock(&mutex);
+        return bytes.size() - readFrom + QIODevice::bytesAvailable();
+    }
+
+    bool atEnd() const override {
+        QMutexLocker const lock(&mutex);
+        return ended && bytes.size() == readFrom && QIODevice::bytesAvailable() == 0;
+    }
+
+protected:
+    // Called by the engine on its network thread: 0 while more is to come,
+    // -1 at the end.
+    qint64 readData(char* out, qint64 maxSize) override {
+        QMutexLocker const lock(&mutex);
+        qint64 const count = std::min<qint64>(bytes.size() - readFrom, maxSize);
+        if (count <= 0)
+            return ended ? -1 : 0;
+        std::memcpy(out, bytes.constData() + readFrom, static_cast<size_t>(count));
+        readFrom += count;
+        // What was read is dropped once it is the larger part.
+        if (readFrom > bytes.size() / 2) {
+            bytes.remove(0, readFrom);
+            readFrom = 0;
+        }
+        return count;
+    }
+
+    qint64 writeData(char const*, qint64) override { return -1; }
+
+private:
+    void handOver() {
+        handedOver = true;
+        job.reply(contentTypeOf(*source), this);
+    }
+
+    void takeArrived() {
+        QByteArray const arrived = source->readAll();
+        if (arrived.isEmpty())
+            return;
+        {
+            QMutexLocker const lock(&mutex);
+            bytes += arrived;
+        }
+        if (handedOver)
+            emit readyRead();
+    }
+
+    void sourceFinished() {
+        if (ending)
+            return;
+        takeArrived();
+        if (!handedOver) {
+            if (source->error() != QNetworkReply::NoError) {
+                ending = true;
+                job.fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            handOver();
+        }
+        end();
+    }
+
+    // The reply is destroyed with its manager; it may have sent its last
+    // bytes while it went.
+    void sourceGone() {
+        if (ending)
+            return;
+        if (!handedOver) {
+            ending = true;
+            job.fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        end();
+    }
+
+    void end() {
+        ending = true;
+        {
+            QMutexLocker const lock(&mutex);
+            ended = true;
+        }
+        emit readyRead();
+        emit readChannelFinished();
+    }
+
+    QWebEngineUrlRequestJob& job;
+    QPointer<QNetworkReply> source;
+    // GUI thread only.
+    bool handedOver = false;
+    bool ending = false;
+    // Under the lock.
+    mutable QMutex mutex;
+    QByteArray bytes;
+    qint64 readFrom = 0;
+    bool ended = false;
+};
 
 } // namespace
 
@@ -70,27 +209,9 @@ void ArticleSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    // The reply lives as long as the job reads it.
-    connect(job, &QObject::destroyed, reply, &QObject::deleteLater);
-
     // A page the manager makes always has its head: the view renders it as
     // it grows. Anything else is handed over complete, or failed.
-    if (job->requestUrl().scheme().toLatin1() == pageScheme &&
-        qobject_cast<ArticleResourceReply*>(reply)) {
-        job->reply(contentTypeOf(*reply), reply);
-        return;
-    }
-    QPointer<QWebEngineUrlRequestJob> const waiting(job);
-    auto const answer = [waiting, reply] {
-        if (!waiting)
-            return;
-        if (reply->error() != QNetworkReply::NoError)
-            waiting->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        else
-            waiting->reply(contentTypeOf(*reply), reply);
-    };
-    if (reply->isFinished())
-        answer();
-    else
-        connect(reply, &QNetworkReply::finished, this, answer);
+    bool const growing = job->requestUrl().scheme().toLatin1() == pageScheme &&
+                         qobject_cast<ArticleResourceReply*>(reply);
+    new JobDevice(*job, *reply, growing);
 }

@@ -3,7 +3,10 @@
 // handler, installed on a web profile for each of the program's schemes
 // (lxlookup, bres, lxau, qrcx), answers every request of a view with the
 // manager's reply. A page is handed over at once and rendered as it grows;
-// a resource once it is complete, or failed as not found.
+// a resource once it is complete, or failed as not found. The engine reads
+// each answer on a thread of its own, from a copy that the request's job
+// owns: a manager may go, with its window, while its pages are still read,
+// and they end where they got to.
 //
 // registerSchemes() must run before the application object exists. GUI
 // thread only; the manager outlives the handler.

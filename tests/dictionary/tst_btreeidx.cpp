@@ -833,6 +833,14 @@ void TestBtreeIdx::damagedTreeGivesErrorText_data() {
     }
     {
         CraftedIndex index;
+        uint32_t const leaf = index.addLeaf(ab, 0);
+        uint32_t const root = index.addNode(internalOf({leaf, leaf}, {"\xff"}));
+        QTest::newRow("key of an internal node not UTF-8")
+            << index.bytes << 1u << root << "ab" << QStringList{}
+            << QString::fromUtf8("Can't decode the given string from Utf8: \xff");
+    }
+    {
+        CraftedIndex index;
         uint32_t const root = index.addNode(internalOf({first, first}, {"m"}));
         QTest::newRow("child that is its own parent")
             << index.bytes << 1u << root << "ab" << QStringList{} << corrupted;

@@ -1,8 +1,9 @@
 // Article pages in a real web view, through the scheme handler and the
 // network manager: the head and the first articles are shown while a slow
 // dictionary has not answered yet, pictures come from the dictionaries and
-// the compiled-in resources, and resources that are missing or fail to load
-// are simply not shown.
+// the compiled-in resources, resources that are missing or fail to load
+// are simply not shown, and a page still read when its manager goes ends
+// where it got to.
 
 #include <QApplication>
 #include <QBuffer>
@@ -54,8 +55,12 @@ private slots:
     void pageShowsBeforeItsSlowDictionaryAnswers();
     void picturesComeFromDictionariesAndResources();
     void malformedPageAddressFailsTheLoad();
+    void requestHeldOpenOutlivesItsManager_data();
+    void requestHeldOpenOutlivesItsManager();
 
 private:
+    void setUp();
+    void tearDown();
     // The page's script value of `expression`, waiting for the answer.
     QVariant evaluate(QString const& expression);
     QString bodyText() {
@@ -79,6 +84,10 @@ void ArticleSchemeHandlerTest::initTestCase() {
 }
 
 void ArticleSchemeHandlerTest::init() {
+    setUp();
+}
+
+void ArticleSchemeHandlerTest::setUp() {
     dictionaries.clear();
     groups.clear();
     maker = std::make_unique<ArticleMaker>(dictionaries, groups, QString());
@@ -94,6 +103,10 @@ void ArticleSchemeHandlerTest::init() {
 }
 
 void ArticleSchemeHandlerTest::cleanup() {
+    tearDown();
+}
+
+void ArticleSchemeHandlerTest::tearDown() {
     view.reset();
     profile.reset();
     handler.reset();
@@ -180,6 +193,73 @@ void ArticleSchemeHandlerTest::malformedPageAddressFailsTheLoad() {
     view->load(QUrl("lxlookup://localhost?word=&group=1"));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
     QCOMPARE(loaded.first().first().toBool(), false);
+}
+
+void ArticleSchemeHandlerTest::requestHeldOpenOutlivesItsManager_data() {
+    QTest::addColumn<bool>("viewFirst");
+    QTest::addColumn<bool>("withPicture");
+    // As a main window goes: its views and their profile, then the manager.
+    QTest::newRow("page, view first") << true << false;
+    QTest::newRow("page and picture, view first") << true << true;
+    // The manager while the view still shows the page.
+    QTest::newRow("page, manager first") << false << false;
+    QTest::newRow("page and picture, manager first") << false << true;
+}
+
+// The engine reads a page on a thread of its own for as long as its request
+// lives, which may be after the manager and its replies are gone: each round
+// leaves a page (and a picture) held open by a slow dictionary, destroys the
+// manager with everything else, runs on and makes them anew.
+void ArticleSchemeHandlerTest::requestHeldOpenOutlivesItsManager() {
+    QFETCH(bool, viewFirst);
+    QFETCH(bool, withPicture);
+    int const rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        auto const fast = std::make_shared<Fake>(FakeDictionary::idOf(1), "Fast dictionary");
+        auto const slow =
+            std::make_shared<Fake>(FakeDictionary::idOf(2), "Slow dictionary", Answer::OnCommand);
+        QByteArray article = "<p>The fast article.</p>";
+        if (withPicture)
+            article += "<img id=\"held\" src=\"bres://" + idOf(2).toLatin1() + "/held.png\">";
+        fast->articleReply = bytes(article);
+        slow->articleReply = bytes("<p>The slow article.</p>");
+        slow->resources["held.png"] = bytes(png(40, 30));
+        dictionaries = {fast, slow};
+
+        QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+        view->load(QUrl("lxlookup://localhost?word=held&group=0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!slow->heldRequests.empty(), 20000);
+        slow->answerAll();
+        QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains("The fast article."), 20000);
+        if (withPicture)
+            QTRY_VERIFY_WITH_TIMEOUT(!slow->resourceCalls.empty(), 20000);
+        QVERIFY(!slow->heldRequests.empty());
+        QCOMPARE(loaded.count(), 0);
+
+        if (!viewFirst) {
+            handler.reset();
+            manager.reset();
+            // The page ends with what it had; the held picture is not shown.
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+            QVERIFY(bodyText().contains("The fast article."));
+            QVERIFY(!bodyText().contains("The slow article."));
+            if (withPicture)
+                QCOMPARE(evaluate("document.getElementById('held').naturalWidth").toInt(), 0);
+        }
+        tearDown();
+        QTest::qWait(100);
+        setUp();
+    }
+
+    // The engine still serves the pages of the new manager.
+    auto const fast = std::make_shared<Fake>(FakeDictionary::idOf(1), "Fast dictionary");
+    fast->articleReply = bytes("<p>The last article.</p>");
+    dictionaries = {fast};
+    QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
+    view->load(QUrl("lxlookup://localhost?word=last&group=0"));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QVERIFY(loaded.first().first().toBool());
+    QVERIFY(bodyText().contains("The last article."));
 }
 
 int main(int argc, char** argv) {
