@@ -50,8 +50,8 @@ void tst_MemorySettings::theUsersThresholdWins_data() {
         << users;
     QTest::newRow("other tunables only")
         << QByteArray("glibc.malloc.arena_max=2:glibc.malloc.top_pad=0") << unset << unset << ours;
-    QTest::newRow("a longer name") << QByteArray("glibc.malloc.mmap_threshold_x=3") << unset
-                                   << unset << ours;
+    QTest::newRow("a longer name")
+        << QByteArray("glibc.malloc.mmap_threshold_x=3") << unset << unset << ours;
     QTest::newRow("a name without a value")
         << QByteArray("glibc.malloc.mmap_threshold") << unset << unset << ours;
     QTest::newRow("mmap variable") << unset << QByteArray("65536") << unset << users;
@@ -68,9 +68,9 @@ void tst_MemorySettings::theUsersThresholdWins() {
     auto const value = [](QByteArray const& variable) {
         return variable.isNull() ? nullptr : variable.constData();
     };
-    QCOMPARE(MemorySettings::mmapThreshold(value(tunables), value(mmapVariable),
-                                           value(trimVariable)),
-             threshold);
+    QCOMPARE(
+        MemorySettings::mmapThreshold(value(tunables), value(mmapVariable), value(trimVariable)),
+        threshold);
 }
 
 void tst_MemorySettings::largeBlocksGetMappingsOfTheirOwn_data() {
