@@ -45,12 +45,8 @@ QByteArrayList programFlags() {
         "--no-unsandboxed-zygote",
         // Scripts run without the optimising compilers: a page's scripts
         // are a few small functions, and the script engine then keeps less
-        // memory in the renderer. Its heap starts small (1 MiB before the
-        // first full collection, from where it grows as pages need): else
-        // the pages looked up before pile up in the renderer until it has
-        // been idle for some seconds, about 11 MiB after ten lookups.
-        // (The engine takes the script engine's flags separated by commas.)
-        "--js-flags=--lite-mode,--initial-old-space-size=1",
+        // memory in the renderer.
+        "--js-flags=--lite-mode",
     };
 }
 

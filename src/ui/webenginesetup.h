@@ -7,9 +7,7 @@
 // - no process kept waiting to start helpers that run without the sandbox
 //   (the network and the GPU work of this engine run inside the program);
 // - the script engine without its optimising compilers, which a page's few
-//   small scripts do not need and which cost the renderer memory, and with
-//   a small heap to start, so that the pages left behind are collected as
-//   the next ones come rather than once the renderer is idle;
+//   small scripts do not need and which cost the renderer memory;
 // - pages composited in software and the toolkit's scene graph in software,
 //   with no OpenGL at all: neither the engine nor the window loads a GL
 //   driver (on a machine without a GPU, a software one that costs more than
