@@ -7,9 +7,12 @@
 //       writes a Lexmora configuration for $HOME with those folders and no
 //       online sources
 //   lexmora-startup measure [--runs N] [--title TITLE] [--word WORD]...
-//                   [--quit-with-ctrl-q] [--each] -- PROGRAM [ARGUMENTS...]
+//                   [--quit-with-ctrl-q] [--each] [--smaps FOLDER]
+//                   -- PROGRAM [ARGUMENTS...]
 //       launches the program N times on $DISPLAY and prints one line per run
-//       (with --each, and a line for each of its processes)
+//       (with --each, and a line for each of its processes; with --smaps,
+//       each process's smaps and command line are copied into FOLDER as
+//       RUN-PID.smaps and RUN-PID.cmdline when its memory is read)
 //
 // Each word is typed into the window as a person would look it up: Ctrl+A
 // (selecting what the search line holds), the word and Return. Its page is
@@ -290,8 +293,17 @@ struct Options {
     std::vector<std::string> words;
     bool quitWithCtrlQ = false;
     bool each = false;
+    std::string smapsFolder;
     std::vector<char*> command;
 };
+
+// Copies /proc/PID/NAME to FOLDER/RUN-PID.NAME.
+void copyProcFile(pid_t pid, char const* name, std::string const& folder, int run) {
+    std::ifstream from("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    std::ofstream to(folder + "/" + std::to_string(run) + "-" + std::to_string(pid) + "." + name,
+                     std::ios::binary);
+    to << from.rdbuf();
+}
 
 void measureOnce(Display* display, Options const& options, int run) {
     Window const root = DefaultRootWindow(display);
@@ -367,7 +379,13 @@ void measureOnce(Display* display, Options const& options, int run) {
     } else {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    Memory const memory = memoryOf(processTree(child));
+    std::vector<pid_t> const processes = processTree(child);
+    Memory const memory = memoryOf(processes);
+    if (!options.smapsFolder.empty())
+        for (pid_t pid : processes) {
+            copyProcFile(pid, "smaps", options.smapsFolder, run);
+            copyProcFile(pid, "cmdline", options.smapsFolder, run);
+        }
     std::printf(", %d processes, USS %.1f MiB, of it written %.1f MiB, PSS %.1f MiB, "
                 "main anonymous %.1f MiB, summed peak %.0f MiB\n",
                 memory.processes, memory.unique, memory.written, memory.proportional,
@@ -404,6 +422,8 @@ int measure(std::vector<std::string> const& arguments, std::vector<char*> const&
             options.quitWithCtrlQ = true;
         else if (argument == "--each")
             options.each = true;
+        else if (argument == "--smaps" && hasValue)
+            options.smapsFolder = arguments[++i];
         else
             fail("unknown option; see the comment at the top of bench/startup.cpp");
     }

@@ -8,6 +8,7 @@
 #include "ui/articleschemehandler.h"
 #include "ui/configerror.h"
 #include "ui/mainwindow.h"
+#include "ui/memorysettings.h"
 #include "ui/singleinstance.h"
 #include "ui/translations.h"
 #include "ui/webenginesetup.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    MemorySettings::fixMallocThresholds();
     ArticleSchemeHandler::registerSchemes();
 
     // The web engine refuses to start its sandbox as root. Its own variable
