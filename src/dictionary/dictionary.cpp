@@ -5,11 +5,14 @@
 #include <QThreadPool>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace Dictionary {
@@ -101,10 +104,68 @@ DataRequestInstant::DataRequestInstant(bool succeeded) {
     finish();
 }
 
+namespace {
+
+// Nanoseconds of a steady clock.
+uint64_t now() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// The processor time of the calling thread, in nanoseconds. A job's time on
+// the clock says little of its work: it grows while the thread waits for a
+// core, or for a lock that another runnable holds.
+uint64_t threadTime() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<uint64_t>(time.tv_sec) * 1'000'000'000u +
+           static_cast<uint64_t>(time.tv_nsec);
+}
+
+// A runnable's worth of work, and the time after which a job counts as
+// long, in nanoseconds. Waking a sleeping pool thread, and the runnables
+// then taking turns at the queue and the caches, costs the process more
+// time than a quick job does; below this, one runnable that goes through
+// the jobs costs less than several.
+constexpr uint64_t workOfARunner = 250'000;
+
+} // namespace
+
+bool PoolJobCost::timeNext() {
+    // Reading a thread's processor time costs a system call, longer than a
+    // quick job's own work.
+    return jobs.fetch_add(1, std::memory_order_relaxed) % 16 == 0;
+}
+
+void PoolJobCost::record(uint64_t took) {
+    // A moving average that follows the last eight or so times; runnables
+    // that record at once may lose one of them, which does no harm.
+    int64_t const last = static_cast<int64_t>(std::clamp<uint64_t>(took, 1, UINT32_MAX));
+    int64_t const average = nanoseconds.load(std::memory_order_relaxed);
+    int64_t const next = average ? average + (last - average) / 8 : last;
+    nanoseconds.store(static_cast<uint32_t>(std::max<int64_t>(1, next)), std::memory_order_relaxed);
+}
+
+namespace {
+
+// What a job of the kind of `cost` is expected to take: a kind not yet
+// measured counts as worth a runnable of its own, so that the first
+// requests of a kind are spread as widely as they can be.
+uint32_t expectedOf(PoolJobCost const& cost) {
+    uint32_t const expected = cost.expected();
+    return expected ? expected : static_cast<uint32_t>(workOfARunner);
+}
+
+} // namespace
+
 // The queue of pool jobs. Runnables are counted, so that one more is started
 // only while the queue holds more jobs than runnables are starting, up to one
-// per pool thread. A runnable that takes a job may start the next one, so
-// that the thread that queues jobs wakes a few threads, not one per job.
+// per pool thread. Past the first runnable of a batch, one more starts only
+// while the work waiting asks for it (see claimRunner); a job queued on its
+// own, or one waited for, gets a runnable as soon as none is on its way. A
+// runnable that takes a job may start the next one, so that the thread that
+// queues jobs wakes a few threads, not one per job.
 class PoolQueue {
 public:
     static PoolQueue& instance() {
@@ -115,8 +176,11 @@ public:
     }
 
     // Appends the job to the batch that this thread holds open, or else to
-    // the queue.
+    // the queue, starting a runnable for it unless one is on its way: a
+    // request made on its own (a picture of a page) does not wait for the
+    // jobs at work, which may be long.
     void append(PoolJob& job) {
+        job.expected = expectedOf(job.cost);
         bool startRunner = false;
         {
             Lock lock(*this);
@@ -125,22 +189,24 @@ public:
                 return;
             }
             link(job, waiting);
-            startRunner = claimRunner();
+            startRunner = claimAnyRunner();
         }
         if (startRunner)
             startRunnerJob();
     }
 
     // Moves the jobs held back by `batch` to the end of the queue, and
-    // starts runnables for them up to half the pool's threads: the few jobs
-    // of a page over a handful of dictionaries all start at once, as each
-    // runnable that is not the first would come only after the one before it
-    // had woken, while the hundreds of a keystroke over hundreds of
-    // dictionaries cost this thread a few starts, the runnables starting the
-    // rest.
+    // starts at least one runnable for them and, as their work asks, more,
+    // up to half the pool's threads: the few slow jobs of a page over a
+    // handful of dictionaries all start at once, as each runnable that is
+    // not the first would come only after the one before it had woken,
+    // while the hundreds of quick ones of a keystroke over hundreds of
+    // dictionaries cost this thread a start or two, the runnables starting
+    // the rest as the work asks.
     void release(PoolBatch& batch) {
         size_t startRunners = 0;
         size_t const started = std::max<size_t>(1, poolThreads() / 2);
+        uint64_t const time = now();
         {
             Lock lock(*this);
             for (PoolJob* job = batch.jobs.head; job; job = job->next)
@@ -150,9 +216,12 @@ public:
                 (waiting.tail ? waiting.tail->next : waiting.head) = batch.jobs.head;
                 waiting.tail = batch.jobs.tail;
                 waiting.count += batch.jobs.count;
+                waiting.work += batch.jobs.work;
                 batch.jobs = {};
             }
-            while (startRunners < started && claimRunner())
+            if (claimAnyRunner())
+                ++startRunners;
+            while (startRunners < started && claimRunner(time))
                 ++startRunners;
         }
         for (; startRunners; --startRunners)
@@ -160,7 +229,8 @@ public:
     }
 
     // Moves the job to the front of the queue when it still waits there or
-    // in a batch, and makes sure that a runnable will come for it.
+    // in a batch, and makes sure that a runnable will come for it: the one
+    // on its way, or a new one, whatever the runnables at work are doing.
     void hurry(PoolJob& job) {
         bool startRunner;
         {
@@ -172,8 +242,9 @@ public:
             (waiting.head ? waiting.head->previous : waiting.tail) = &job;
             waiting.head = &job;
             ++waiting.count;
+            waiting.work += job.expected;
             job.list = &waiting;
-            startRunner = claimRunner();
+            startRunner = claimAnyRunner();
         }
         if (startRunner)
             startRunnerJob();
@@ -187,6 +258,15 @@ private:
         return static_cast<size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
     }
 
+    // A runnable at work: its place in the list of those, and the job it
+    // has. Under the queue's lock.
+    struct AtWork {
+        AtWork* previous = nullptr;
+        AtWork* next = nullptr;
+        uint64_t since = 0;    // when it took its job
+        uint32_t expected = 0; // what that job was expected to take
+    };
+
     class Runner : public QRunnable {
     public:
         explicit Runner(PoolQueue& queue_)
@@ -194,13 +274,20 @@ private:
 
         void run() override {
             LX_TSAN_ACQUIRE(this);
-            bool first = true;
-            while (PoolJob* const job = queue.take(first)) {
-                first = false;
+            AtWork self;
+            PoolJob* job = queue.take(self, true, now());
+            while (job) {
+                PoolJobCost& cost = job->cost;
+                bool const timed = cost.timeNext();
+                uint64_t const began = timed ? threadTime() : 0;
                 job->runJob();
+                if (timed)
+                    cost.record(threadTime() - began);
+                uint64_t const ended = now();
                 // The job's request may be gone as soon as this is released.
                 LX_TSAN_RELEASE(&job->ended);
                 job->ended.release();
+                job = queue.take(self, false, ended);
             }
         }
 
@@ -208,32 +295,80 @@ private:
         PoolQueue& queue;
     };
 
-    // Mutex does not tell ThreadSanitizer about a hand-over through its
-    // contended path, which lies in the toolkit; the queue says so itself.
+    // The queue's lock is held for a few dozen instructions at a time, and
+    // runnables that go through many quick jobs take it after each one: a
+    // thread that finds it held tries again for a moment before it sleeps,
+    // instead of going to sleep and being woken at once, two system calls
+    // for a wait far shorter than either. ThreadSanitizer sees its atomic
+    // operations.
+    class Latch {
+    public:
+        void lock() {
+            for (int tries = 0; held.exchange(1, std::memory_order_acquire);) {
+                if (++tries < 64)
+                    pause();
+                else
+                    held.wait(1, std::memory_order_relaxed);
+            }
+        }
+        void unlock() {
+            held.store(0, std::memory_order_release);
+            held.notify_one();
+        }
+
+    private:
+        static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+
+        std::atomic<int> held{0};
+    };
+
     class Lock {
     public:
         explicit Lock(PoolQueue& queue_)
-            : queue(queue_)
-            , lock(queue.mutex) {
-            LX_TSAN_ACQUIRE(&queue);
+            : queue(queue_) {
+            queue.latch.lock();
         }
-        ~Lock() { LX_TSAN_RELEASE(&queue); }
+        ~Lock() { queue.latch.unlock(); }
         Lock(Lock const&) = delete;
         Lock& operator=(Lock const&) = delete;
 
     private:
         PoolQueue& queue;
-        Mutex::Lock lock;
     };
 
-    // Whether one more runnable should start; counts it when so. Called
-    // holding the lock.
-    bool claimRunner() {
+    // Whether one more runnable may start, whatever the work: while more
+    // jobs wait than runnables are on their way, and a pool thread is left.
+    // Counts it when so. Called holding the lock.
+    bool claimAnyRunner() {
         if (waiting.count <= startingRunners || runners >= poolThreads())
             return false;
         ++runners;
         ++startingRunners;
         return true;
+    }
+
+    // Whether the work waiting asks for one more runnable at `time`; counts
+    // it when so. The runnables able to take it are those on their way and
+    // those at work on a job that is neither expected to be long nor has
+    // been running long. Each runnable more costs every other one some time
+    // too, as they take turns at the queue and the caches, so each asks for
+    // more work than the one before: with `able` of them, one more starts
+    // when the work is more than able * able runnables' worth. Called
+    // holding the lock.
+    bool claimRunner(uint64_t time) {
+        uint64_t able = startingRunners;
+        for (AtWork const* runner = atWork; runner; runner = runner->next)
+            if (runner->expected < workOfARunner && runner->since + workOfARunner > time)
+                ++able;
+        if (waiting.work <= able * able * workOfARunner)
+            return false;
+        return claimAnyRunner();
     }
 
     // The hand-over through the pool is told to ThreadSanitizer, which does
@@ -244,21 +379,31 @@ private:
         QThreadPool::globalInstance()->start(runner);
     }
 
-    // The front job, taken out of the queue, starting one more runnable
-    // when more jobs wait; null, and the runnable counted as gone, when the
-    // queue is empty.
-    PoolJob* take(bool firstOfRunner) {
+    // The front job, taken out of the queue at `time` by the runnable
+    // `self`, starting one more runnable when the work waiting asks for it;
+    // null, and the runnable counted as gone, when the queue is empty.
+    PoolJob* take(AtWork& self, bool firstOfRunner, uint64_t time) {
         PoolJob* job;
         bool startRunner = false;
         {
             Lock lock(*this);
-            if (firstOfRunner)
+            if (firstOfRunner) {
                 --startingRunners;
+                self.next = atWork;
+                if (atWork)
+                    atWork->previous = &self;
+                atWork = &self;
+            }
             job = waiting.head;
             if (job) {
                 unlink(*job);
-                startRunner = claimRunner();
+                self.since = time;
+                self.expected = job->expected;
+                startRunner = claimRunner(time);
             } else {
+                (self.previous ? self.previous->next : atWork) = self.next;
+                if (self.next)
+                    self.next->previous = self.previous;
                 --runners;
             }
         }
@@ -273,6 +418,7 @@ private:
         (list.tail ? list.tail->next : list.head) = &job;
         list.tail = &job;
         ++list.count;
+        list.work += job.expected;
         job.list = &list;
     }
 
@@ -281,12 +427,14 @@ private:
         (job.previous ? job.previous->next : list.head) = job.next;
         (job.next ? job.next->previous : list.tail) = job.previous;
         --list.count;
+        list.work -= job.expected;
         job.previous = job.next = nullptr;
         job.list = nullptr;
     }
 
-    Mutex mutex;
+    Latch latch;
     PoolJobList waiting;
+    AtWork* atWork = nullptr;   // the runnables that have a job
     size_t runners = 0;         // started and not yet gone
     size_t startingRunners = 0; // started and not yet at their first job
 };
@@ -298,8 +446,11 @@ void PoolJob::queue() {
 }
 
 void PoolJob::waitForEnd() {
-    PoolQueue::instance().hurry(*this);
-    ended.acquire();
+    // A job that has ended needs no look at the queue.
+    if (!ended.tryAcquire()) {
+        PoolQueue::instance().hurry(*this);
+        ended.acquire();
+    }
     LX_TSAN_ACQUIRE(&ended);
 }
 

@@ -210,7 +210,33 @@ struct PoolJobList {
     PoolJob* head = nullptr;
     PoolJob* tail = nullptr;
     size_t count = 0;
+    // What the jobs in it are expected to take together, in nanoseconds.
+    uint64_t work = 0;
 };
+
+// How much processor time the jobs of one kind of pool request have taken
+// lately, on average: what the queue expects the next one to take. Shared
+// by every request of that kind; the runnables time one job of the kind in
+// so many.
+class PoolJobCost {
+public:
+    constexpr PoolJobCost() = default;
+
+    // In nanoseconds; 0 while no job of the kind has been timed.
+    uint32_t expected() const { return nanoseconds.load(std::memory_order_relaxed); }
+
+    // Whether the job about to run is one to time.
+    bool timeNext();
+    void record(uint64_t took);
+
+private:
+    std::atomic<uint32_t> nanoseconds{0};
+    std::atomic<uint32_t> jobs{0};
+};
+
+// The cost record of each kind of request.
+template <class R>
+inline PoolJobCost poolJobCostOf;
 
 // Holds back the pool jobs that the calling thread queues while it lives,
 // and queues them all at once when it ends. A burst of requests made in a
@@ -236,19 +262,26 @@ private:
 // A pool request's place in the one queue of pool jobs. A request does not
 // get a pool thread of its own: every job joins the queue, in the order
 // made, and a few runnables on the global thread pool (at most one per pool
-// thread) take one job after another from its front until it is empty. A
-// runnable that takes a job while more wait starts the next runnable, so a
-// keystroke or a page that asks hundreds of dictionaries at once costs a few
-// thread wake-ups instead of one per request, paid mostly by the pool; a
-// slow job (a spelling suggestion) holds up only the runnable that has it.
-// Jobs never wait for other pool requests.
+// thread) take one job after another from its front until it is empty.
+// Another runnable is started only when the jobs waiting are expected to
+// take longer than the runnables at work would need to be worth waking one
+// more (each kind of job is timed as it runs), so a keystroke or a page that
+// asks hundreds of dictionaries at once costs a few thread wake-ups instead
+// of one per request, and a page of a handful of slow jobs still runs them
+// side by side. A runnable held up by a job expected to be long (a spelling
+// suggestion), or found to be long when the queue is next looked at, does
+// not count as able: the jobs behind it get another runnable. So a few
+// quick jobs of a batch may wait behind a job of the same batch that turns
+// out long, until it ends; a job made on its own, or one waited for, always
+// gets a runnable. Jobs never wait for other pool requests.
 class PoolJob {
 public:
     PoolJob(PoolJob const&) = delete;
     PoolJob& operator=(PoolJob const&) = delete;
 
 protected:
-    PoolJob() = default;
+    explicit PoolJob(PoolJobCost& cost_)
+        : cost(cost_) {}
     ~PoolJob() = default;
 
     // Appends the job to the queue, or to the batch that the calling thread
@@ -267,6 +300,10 @@ private:
     // The request's run(); no exception leaves it.
     virtual void runJob() noexcept = 0;
 
+    // The cost record of its kind, and what it was expected to take when
+    // queued, in nanoseconds.
+    PoolJobCost& cost;
+    uint32_t expected = 0;
     // The links of the list it waits in, and that list (null once a
     // runnable has it): under the queue's lock.
     PoolJob* previous = nullptr;
@@ -289,7 +326,8 @@ class PoolRequestRunning final : public R, private PoolJob {
 public:
     template <class... Args>
     explicit PoolRequestRunning(Args&&... args)
-        : R(std::forward<Args>(args)...) {
+        : R(std::forward<Args>(args)...)
+        , PoolJob(poolJobCostOf<R>) {
         queue();
     }
 

@@ -122,19 +122,55 @@ public:
         evictOverflow();
     }
 
+    // Drops every item of `owner`. Finding them takes a walk through every
+    // item of the cache; when owners go one after another with nothing kept
+    // or found in between (the hundreds of indexes that close when the
+    // program ends or the dictionaries are loaded anew), the walk that the
+    // second of them makes notes the items of every owner, and the owners
+    // after it look theirs up by key instead of walking again.
     void forget(uint64_t owner) {
         std::vector<Data> dropped;
-        for (Shard& shard : shards) {
-            std::lock_guard<std::mutex> lock(shard.mutex);
-            for (List* list : {&shard.protectedItems, &shard.probation})
-                for (auto item = list->begin(); item != list->end();) {
-                    auto const next = std::next(item);
-                    if (item->key.owner == owner) {
-                        dropped.push_back(std::move(item->data));
-                        remove(shard, item);
-                    }
-                    item = next;
+        {
+            std::lock_guard<std::mutex> lock(forgetting.mutex);
+            // Every keep and every find moves the clock on; one that did
+            // since the last walk may have kept an item that it did not see.
+            uint64_t const seen = clock.load();
+            bool const inRun = seen == forgetting.clock;
+            if (!inRun || !forgetting.noted) {
+                forgetting.items.clear();
+                forgetting.noted = inRun;
+                for (Shard& shard : shards) {
+                    std::lock_guard<std::mutex> shardLock(shard.mutex);
+                    for (List* list : {&shard.protectedItems, &shard.probation})
+                        for (auto item = list->begin(); item != list->end();) {
+                            auto const next = std::next(item);
+                            if (item->key.owner == owner) {
+                                dropped.push_back(std::move(item->data));
+                                remove(shard, item);
+                            } else if (inRun) {
+                                forgetting.items[item->key.owner].push_back(item->key.item);
+                            }
+                            item = next;
+                        }
                 }
+            } else if (auto const noted = forgetting.items.find(owner);
+                       noted != forgetting.items.end()) {
+                for (uint64_t const number : noted->second) {
+                    Key const key{owner, number};
+                    Shard& shard = shardOf(key);
+                    std::lock_guard<std::mutex> shardLock(shard.mutex);
+                    // Evicted since, when not there.
+                    auto const found = shard.index.find(key);
+                    if (found == shard.index.end())
+                        continue;
+                    dropped.push_back(std::move(found->second->data));
+                    remove(shard, found->second);
+                }
+                forgetting.items.erase(noted);
+            }
+            forgetting.clock = seen;
+            if (forgetting.items.empty())
+                forgetting.items = {};
         }
         // Let go outside the locks, lowest address first. The allocator
         // then merges the blocks into one free run that reaches the top of
@@ -229,6 +265,15 @@ private:
 
     std::array<Shard, shardCount> shards;
     std::atomic<uint64_t> clock{0};
+    // What forget() notes for the owners that go after it: the clock when
+    // it last looked, and, once it has walked in a run of owners going, the
+    // items of every owner left. Under its mutex, taken before a shard's.
+    struct {
+        std::mutex mutex;
+        uint64_t clock = std::numeric_limits<uint64_t>::max();
+        bool noted = false;
+        std::unordered_map<uint64_t, std::vector<uint64_t>> items;
+    } forgetting;
     std::atomic<size_t> held{0};
     std::atomic<size_t> protectedBytes{0};
     std::atomic<uint64_t> extents{0};

@@ -52,6 +52,8 @@ private slots:
     void tooLargeItemIsNotKept();
     void heldDataOutlivesEviction();
     void ownerTakesItsItemsAlong();
+    void ownersGoingOneAfterAnotherTakeTheirItems_data();
+    void ownersGoingOneAfterAnotherTakeTheirItems();
     void threadsShareTheCache();
     void budgetGrowsWithOwnersWithinCeiling();
     void oldestGoesFirstWhateverItsLock();
@@ -159,6 +161,52 @@ void TestInflatedCache::ownerTakesItsItemsAlong() {
         QVERIFY(InflatedCache::bytesHeld() > before);
     }
     QVERIFY(InflatedCache::bytesHeld() <= before);
+}
+
+void TestInflatedCache::ownersGoingOneAfterAnotherTakeTheirItems_data() {
+    QTest::addColumn<int>("keptAfter");  // the going after which the last owner keeps more
+    QTest::addColumn<int>("foundAfter"); // the going after which one of its items is found
+    QTest::newRow("nothing between") << -1 << -1;
+    QTest::newRow("kept after the first") << 0 << -1;
+    QTest::newRow("kept after the second") << 1 << -1;
+    QTest::newRow("kept after the fifth") << 4 << -1;
+    QTest::newRow("found after the second") << -1 << 1;
+}
+
+// Owners that go one after another, with or without items kept or found
+// in between, each take exactly their own items along, the last one's
+// newest too.
+void TestInflatedCache::ownersGoingOneAfterAnotherTakeTheirItems() {
+    QFETCH(int, keptAfter);
+    QFETCH(int, foundAfter);
+    size_t const before = InflatedCache::bytesHeld();
+    std::vector<std::unique_ptr<Owner>> owners;
+    std::vector<size_t> added;
+    for (int i = 0; i < 12; ++i) {
+        owners.push_back(std::make_unique<Owner>(i % 2 ? InflatedCache::Reuse::Likely
+                                                       : InflatedCache::Reuse::Unknown));
+        size_t const start = InflatedCache::bytesHeld();
+        for (uint64_t item = 0; item < 3; ++item)
+            keepFilled(*owners.back(), item, 1000 + 100 * size_t(i) + item, char('a' + i));
+        added.push_back(InflatedCache::bytesHeld() - start);
+    }
+    Owner const& last = *owners.back();
+    for (int i = 0; i + 1 < int(owners.size()); ++i) {
+        size_t const start = InflatedCache::bytesHeld();
+        owners[size_t(i)].reset();
+        QCOMPARE(InflatedCache::bytesHeld(), start - added[size_t(i)]);
+        if (i == keptAfter) {
+            size_t const keeping = InflatedCache::bytesHeld();
+            keepFilled(last, 100, 500, 'z');
+            added.back() += InflatedCache::bytesHeld() - keeping;
+        }
+        if (i == foundAfter)
+            QVERIFY(last.find(0));
+    }
+    QCOMPARE(bool(last.find(100)), keptAfter >= 0);
+    QVERIFY(holds(last.find(2), 1000 + 100 * 11 + 2, char('a' + 11)));
+    owners.back().reset();
+    QCOMPARE(InflatedCache::bytesHeld(), before);
 }
 
 void TestInflatedCache::threadsShareTheCache() {

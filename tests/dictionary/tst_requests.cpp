@@ -343,6 +343,11 @@ private slots:
     void cancellingOneOfABatch();
     void destroyingRequestsWhileTheirBatchWaits();
     void destroyingRequestsWhileTheirBatchRuns();
+    void jobsRunWhileALongJobHoldsARunnable_data();
+    void jobsRunWhileALongJobHoldsARunnable();
+    void jobCostFollowsTheTimesRecorded_data();
+    void jobCostFollowsTheTimesRecorded();
+    void oneJobOfAKindInSixteenIsTimed();
     void resultsAreThoseOfOneByOne_data();
     void resultsAreThoseOfOneByOne();
     void notifierCallsOnceForRequestsFinishedTogether_data();
@@ -740,6 +745,80 @@ void TestRequests::destroyingRequestsWhileTheirBatchRuns() {
     requests[0].reset(); // waits for the job that holds it
     QCOMPARE(tally.finishedSignals[0].load(), 1);
     QCOMPARE(tally.sawCancel[0].load(), 0);
+}
+
+void TestRequests::jobsRunWhileALongJobHoldsARunnable_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("batched");
+    QTest::newRow("one on its own") << 1 << false;
+    QTest::newRow("a few in a batch") << 5 << true;
+    QTest::newRow("500 in a batch") << 500 << true;
+    QTest::newRow("500 one after another") << 500 << false;
+}
+
+// While a job that has just begun holds its runnable for as long as the
+// test likes, requests made later run and finish without anyone waiting
+// for them: quick work does not queue up behind a job that turns out long.
+void TestRequests::jobsRunWhileALongJobHoldsARunnable() {
+    if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+        QSKIP("needs a pool thread besides the one that the long job holds");
+    QFETCH(int, count);
+    QFETCH(bool, batched);
+    {
+        // Timed, the kind of job is known to be quick.
+        Tally warmUp(64);
+        Requests const quick = numberedSearches(warmUp, 64);
+        warmUp.finished.acquire(64);
+    }
+    Tally longTally(1);
+    longTally.gateFirst = true;
+    Requests const longJob = numberedSearches(longTally, 1);
+    longTally.firstStarted.acquire();
+
+    Tally tally{size_t(count)};
+    Requests requests;
+    if (batched) {
+        Dictionary::PoolBatch batch;
+        requests = numberedSearches(tally, size_t(count));
+    } else {
+        requests = numberedSearches(tally, size_t(count));
+    }
+    tally.finished.acquire(count);
+    checkEachFinishedOnce(tally, requests);
+    QCOMPARE(longTally.finishedSignals[0].load(), 0);
+    longTally.firstProceeds.release();
+    longTally.finished.acquire();
+    checkEachFinishedOnce(longTally, longJob);
+}
+
+void TestRequests::jobCostFollowsTheTimesRecorded_data() {
+    QTest::addColumn<std::vector<uint64_t>>("times");
+    QTest::addColumn<uint32_t>("expected");
+    QTest::newRow("none yet") << std::vector<uint64_t>{} << 0u;
+    QTest::newRow("the first as it is") << std::vector<uint64_t>{4000} << 4000u;
+    QTest::newRow("an eighth of the way up") << std::vector<uint64_t>{4000, 12000} << 5000u;
+    QTest::newRow("an eighth of the way down") << std::vector<uint64_t>{4000, 800} << 3600u;
+    QTest::newRow("nothing counts as a nanosecond") << std::vector<uint64_t>{0} << 1u;
+    QTest::newRow("ever so long stays within range")
+        << std::vector<uint64_t>{uint64_t(1) << 40} << uint32_t(UINT32_MAX);
+}
+
+void TestRequests::jobCostFollowsTheTimesRecorded() {
+    QFETCH(std::vector<uint64_t>, times);
+    QFETCH(uint32_t, expected);
+    Dictionary::PoolJobCost cost;
+    for (uint64_t const took : times)
+        cost.record(took);
+    QCOMPARE(cost.expected(), expected);
+}
+
+void TestRequests::oneJobOfAKindInSixteenIsTimed() {
+    Dictionary::PoolJobCost cost;
+    std::vector<int> timed;
+    for (int job = 0; job < 40; ++job)
+        if (cost.timeNext())
+            timed.push_back(job);
+    QCOMPARE(timed, (std::vector<int>{0, 16, 32}));
 }
 
 void TestRequests::resultsAreThoseOfOneByOne_data() {
