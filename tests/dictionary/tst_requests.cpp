@@ -242,6 +242,14 @@ Requests numberedSearches(Tally& tally, size_t count) {
     return requests;
 }
 
+// The same, made inside one batch when `batched`.
+Requests numberedSearches(Tally& tally, size_t count, bool batched) {
+    if (!batched)
+        return numberedSearches(tally, count);
+    Dictionary::PoolBatch batch;
+    return numberedSearches(tally, count);
+}
+
 // Each request ran once, finished once, and found its word unless it was
 // cancelled before its job started.
 void checkEachFinishedOnce(Tally const& tally, Requests const& requests) {
@@ -619,13 +627,7 @@ void TestRequests::manyRequestsFinishExactlyOnce() {
     QFETCH(int, count);
     QFETCH(bool, batched);
     Tally tally{size_t(count)};
-    Requests requests;
-    if (batched) {
-        Dictionary::PoolBatch batch;
-        requests = numberedSearches(tally, size_t(count));
-    } else {
-        requests = numberedSearches(tally, size_t(count));
-    }
+    Requests requests = numberedSearches(tally, size_t(count), batched);
     tally.finished.acquire(count);
     checkEachFinishedOnce(tally, requests);
     requests.clear();
@@ -776,13 +778,7 @@ void TestRequests::jobsRunWhileALongJobHoldsARunnable() {
     longTally.firstStarted.acquire();
 
     Tally tally{size_t(count)};
-    Requests requests;
-    if (batched) {
-        Dictionary::PoolBatch batch;
-        requests = numberedSearches(tally, size_t(count));
-    } else {
-        requests = numberedSearches(tally, size_t(count));
-    }
+    Requests requests = numberedSearches(tally, size_t(count), batched);
     tally.finished.acquire(count);
     checkEachFinishedOnce(tally, requests);
     QCOMPARE(longTally.finishedSignals[0].load(), 0);
