@@ -202,10 +202,13 @@ public:
     // not the first would come only after the one before it had woken,
     // while the hundreds of quick ones of a keystroke over hundreds of
     // dictionaries cost this thread a start or two, the runnables starting
-    // the rest as the work asks.
+    // the rest as the work asks. A batch of no more jobs than that gets a
+    // runnable for each, however quick: the keystroke over a handful of
+    // dictionaries waits for the slowest of them, not for all in turn.
     void release(PoolBatch& batch) {
         size_t startRunners = 0;
         size_t const started = std::max<size_t>(1, poolThreads() / 2);
+        bool const few = batch.jobs.count <= started;
         uint64_t const time = now();
         {
             Lock lock(*this);
@@ -221,7 +224,7 @@ public:
             }
             if (claimAnyRunner())
                 ++startRunners;
-            while (startRunners < started && claimRunner(time))
+            while (startRunners < started && (few ? claimAnyRunner() : claimRunner(time)))
                 ++startRunners;
         }
         for (; startRunners; --startRunners)

@@ -9,6 +9,7 @@
 #include "dictionary/dictionary.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,6 +195,12 @@ struct Tally {
     QSemaphore firstStarted;
     QSemaphore firstProceeds; // request 0 waits for it when gateFirst
     bool gateFirst = false;
+    // When not 0, each job waits, for a while at most, until this many
+    // have begun; a job that waited in vain is counted in `alone`, and
+    // the jobs after it no longer wait.
+    size_t together = 0;
+    std::atomic<size_t> begun{0};
+    std::atomic<int> alone{0};
 };
 
 // A pool request that finds one word, "word" and its number.
@@ -219,6 +226,15 @@ public:
             tally.sawCancel[number]++;
             finish();
             return;
+        }
+        if (tally.together) {
+            tally.begun++;
+            QDeadlineTimer const deadline(2000);
+            while (tally.begun.load() < tally.together && !tally.alone.load() &&
+                   !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            if (tally.begun.load() < tally.together)
+                tally.alone++;
         }
         if (number == 0 && tally.gateFirst) {
             tally.firstStarted.release();
@@ -353,6 +369,7 @@ private slots:
     void destroyingRequestsWhileTheirBatchRuns();
     void jobsRunWhileALongJobHoldsARunnable_data();
     void jobsRunWhileALongJobHoldsARunnable();
+    void aFewJobsOfABatchRunAtOnce();
     void jobCostFollowsTheTimesRecorded_data();
     void jobCostFollowsTheTimesRecorded();
     void oneJobOfAKindInSixteenIsTimed();
@@ -785,6 +802,26 @@ void TestRequests::jobsRunWhileALongJobHoldsARunnable() {
     longTally.firstProceeds.release();
     longTally.finished.acquire();
     checkEachFinishedOnce(longTally, longJob);
+}
+
+// A batch of no more jobs than half the pool's threads runs them all at
+// once, however quick their kind is known to be: a keystroke over a few
+// dictionaries waits for the slowest of them, not for each in turn.
+void TestRequests::aFewJobsOfABatchRunAtOnce() {
+    size_t const few = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount() / 2));
+    if (few < 2)
+        QSKIP("needs four pool threads or more");
+    {
+        Tally warmUp(64);
+        Requests const quick = numberedSearches(warmUp, 64);
+        warmUp.finished.acquire(64);
+    }
+    Tally tally(few);
+    tally.together = few;
+    Requests const requests = numberedSearches(tally, few, true);
+    tally.finished.acquire(int(few));
+    checkEachFinishedOnce(tally, requests);
+    QCOMPARE(tally.alone.load(), 0);
 }
 
 void TestRequests::jobCostFollowsTheTimesRecorded_data() {
