@@ -512,8 +512,10 @@ private:
 };
 
 void FinishedNotifier::watch(Request& request) {
+    // Tied to the receiver, so that a request kept beyond it (a source may
+    // hold its requests) calls nothing once the receiver has gone.
     QObject::connect(
-        &request, &Request::finished, &request, [this] { requestFinished(); },
+        &request, &Request::finished, receiver, [this] { requestFinished(); },
         Qt::DirectConnection);
 }
 

@@ -123,6 +123,7 @@ private slots:
     void unknownGroupMeansAllDictionaries();
     void cancelFinishesAtOnce();
     void pageKeepsItsDictionariesAlive();
+    void answersAfterThePageHasGoneReachNothing();
     void pagesOverPoolThreads();
     void pageOfHundredsOfPoolDictionariesIsThatOfInstantOnes();
     void pageDestroyedBeforeItsSearchesStart();
@@ -566,6 +567,23 @@ void ArticleMakerTest::pageKeepsItsDictionariesAlive() {
     QVERIFY(!destroyed);
     page.reset();
     QVERIFY(destroyed);
+}
+
+// A dictionary may keep its requests beyond the page that asked: their
+// answers, once the page has gone, reach nothing of it.
+void ArticleMakerTest::answersAfterThePageHasGoneReachNothing() {
+    sptr<Fake> const slow = fake(1, "<p>slow</p>", Answer::OnCommand);
+    all = {slow};
+    ArticleMaker const maker(all, groups, QString());
+    sptr<Dictionary::DataRequest> page = maker.makeDefinitionFor("word", 0);
+    slow->answerAll(); // the synonyms: the article is asked for and held
+    std::vector<sptr<Dictionary::Request>> const kept = slow->heldRequests;
+    QVERIFY(!kept.empty());
+    page.reset();
+    slow->answerAll();
+    QCoreApplication::processEvents();
+    for (sptr<Dictionary::Request> const& request : kept)
+        QVERIFY(request->isFinished());
 }
 
 void ArticleMakerTest::pagesOverPoolThreads() {
