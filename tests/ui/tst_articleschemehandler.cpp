@@ -67,6 +67,10 @@ private:
         return evaluate("document.body ? document.body.innerText : ''").toString();
     }
     QString idOf(int n) const { return QString::fromStdString(FakeDictionary::idOf(n)); }
+    // Loads the page of `word` over a fast dictionary with `fastArticle`
+    // and a slow one that holds its synonyms back, then its article; returns
+    // the slow one once the fast article shows, null when it did not.
+    std::shared_ptr<Fake> showWhileSlowHolds(QByteArray const& fastArticle, QString const& word);
 
     QTemporaryDir home;
     QTemporaryDir shots;
@@ -127,20 +131,29 @@ QVariant ArticleSchemeHandlerTest::evaluate(QString const& expression) {
     return result;
 }
 
-void ArticleSchemeHandlerTest::pageShowsBeforeItsSlowDictionaryAnswers() {
+std::shared_ptr<Fake> ArticleSchemeHandlerTest::showWhileSlowHolds(QByteArray const& fastArticle,
+                                                                   QString const& word) {
     auto const fast = std::make_shared<Fake>(FakeDictionary::idOf(1), "Fast dictionary");
     auto const slow =
         std::make_shared<Fake>(FakeDictionary::idOf(2), "Slow dictionary", Answer::OnCommand);
-    fast->articleReply = bytes("<p>The fast article.</p>");
+    fast->articleReply = bytes(fastArticle);
     slow->articleReply = bytes("<p>The slow article.</p>");
+    slow->resources["held.png"] = bytes(png(40, 30));
     dictionaries = {fast, slow};
 
+    view->load(QUrl("lxlookup://localhost?word=" + word + "&group=0"));
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(!slow->heldRequests.empty(), 20000);
+        slow->answerAll();
+        QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains("The fast article."), 20000);
+    }();
+    return QTest::currentTestFailed() ? nullptr : slow;
+}
+
+void ArticleSchemeHandlerTest::pageShowsBeforeItsSlowDictionaryAnswers() {
     QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
-    view->load(QUrl("lxlookup://localhost?word=streaming&group=0"));
-    // The slow dictionary holds its synonyms back, then its article.
-    QTRY_VERIFY_WITH_TIMEOUT(!slow->heldRequests.empty(), 20000);
-    slow->answerAll();
-    QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains("The fast article."), 20000);
+    auto const slow = showWhileSlowHolds("<p>The fast article.</p>", "streaming");
+    QVERIFY(slow);
     QVERIFY(bodyText().contains("From Fast dictionary"));
     QVERIFY(!bodyText().contains("Slow dictionary"));
     QCOMPARE(view->title(), QString("streaming"));
@@ -215,22 +228,12 @@ void ArticleSchemeHandlerTest::requestHeldOpenOutlivesItsManager() {
     QFETCH(bool, withPicture);
     int const rounds = 4;
     for (int round = 0; round < rounds; ++round) {
-        auto const fast = std::make_shared<Fake>(FakeDictionary::idOf(1), "Fast dictionary");
-        auto const slow =
-            std::make_shared<Fake>(FakeDictionary::idOf(2), "Slow dictionary", Answer::OnCommand);
         QByteArray article = "<p>The fast article.</p>";
         if (withPicture)
             article += "<img id=\"held\" src=\"bres://" + idOf(2).toLatin1() + "/held.png\">";
-        fast->articleReply = bytes(article);
-        slow->articleReply = bytes("<p>The slow article.</p>");
-        slow->resources["held.png"] = bytes(png(40, 30));
-        dictionaries = {fast, slow};
-
         QSignalSpy loaded(view.get(), &QWebEngineView::loadFinished);
-        view->load(QUrl("lxlookup://localhost?word=held&group=0"));
-        QTRY_VERIFY_WITH_TIMEOUT(!slow->heldRequests.empty(), 20000);
-        slow->answerAll();
-        QTRY_VERIFY_WITH_TIMEOUT(bodyText().contains("The fast article."), 20000);
+        auto const slow = showWhileSlowHolds(article, "held");
+        QVERIFY(slow);
         if (withPicture)
             QTRY_VERIFY_WITH_TIMEOUT(!slow->resourceCalls.empty(), 20000);
         QVERIFY(!slow->heldRequests.empty());
