@@ -130,6 +130,11 @@ uint64_t threadTime() {
 // the jobs costs less than several.
 constexpr uint64_t workOfARunner = 250'000;
 
+// How long a runnable that finds the queue empty stays for the next job:
+// long enough for a caller woken by one request's end to make the next,
+// short enough to cost little processor time after a burst.
+constexpr uint64_t defaultLinger = 50'000;
+
 } // namespace
 
 bool PoolJobCost::timeNext() {
@@ -189,6 +194,7 @@ public:
                 return;
             }
             link(job, waiting);
+            ++queued;
             startRunner = claimAnyRunner();
         }
         if (startRunner)
@@ -221,6 +227,7 @@ public:
                 waiting.count += batch.jobs.count;
                 waiting.work += batch.jobs.work;
                 batch.jobs = {};
+                ++queued;
             }
             if (claimAnyRunner())
                 ++startRunners;
@@ -247,6 +254,7 @@ public:
             ++waiting.count;
             waiting.work += job.expected;
             job.list = &waiting;
+            ++queued;
             startRunner = claimAnyRunner();
         }
         if (startRunner)
@@ -291,6 +299,8 @@ private:
                 LX_TSAN_RELEASE(&job->ended);
                 job->ended.release();
                 job = queue.take(self, false, ended);
+                if (!job)
+                    job = queue.linger(self);
             }
         }
 
@@ -298,6 +308,11 @@ private:
         PoolQueue& queue;
     };
 
+public:
+    // How long a runnable that finds the queue empty stays for the next job.
+    std::atomic<uint64_t> lingerTime{defaultLinger};
+
+private:
     // The queue's lock is held for a few dozen instructions at a time, and
     // runnables that go through many quick jobs take it after each one: a
     // thread that finds it held tries again for a moment before it sleeps,
@@ -319,7 +334,6 @@ private:
             held.notify_one();
         }
 
-    private:
         static void pause() {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
@@ -415,6 +429,40 @@ private:
         return job;
     }
 
+    // The runnable `self`, having found the queue empty, stays a moment for
+    // a job that comes soon after, unless another runnable stays already:
+    // the next lookup of a caller that asks for one word after another, or
+    // the pictures of a page, then need no pool thread woken for them,
+    // which takes longer than a quick job itself. While it stays, it counts
+    // as a runnable on its way, so a job queued meanwhile starts no other.
+    // Returns the job it takes, as a runnable starting would, or null, and
+    // the runnable counted as gone, when none came in time.
+    PoolJob* linger(AtWork& self) {
+        uint64_t const stay = lingerTime.load(std::memory_order_relaxed);
+        uint64_t seen;
+        {
+            Lock lock(*this);
+            if (!stay || lingering)
+                return nullptr;
+            lingering = true;
+            seen = queued;
+            ++runners;
+            ++startingRunners;
+        }
+        uint64_t const until = now() + stay;
+        for (unsigned spins = 1; queued.load(std::memory_order_relaxed) == seen; ++spins) {
+            if (spins % 32 == 0 && now() > until)
+                break;
+            Latch::pause();
+        }
+        {
+            Lock lock(*this);
+            lingering = false;
+        }
+        self = {};
+        return take(self, true, now());
+    }
+
     static void link(PoolJob& job, PoolJobList& list) {
         job.previous = list.tail;
         job.next = nullptr;
@@ -436,6 +484,10 @@ private:
     }
 
     Latch latch;
+    // Counts every time jobs join the queue, so that a runnable staying for
+    // the next job sees one come without taking the lock. Written under it.
+    std::atomic<uint64_t> queued{0};
+    bool lingering = false; // a runnable stays for the next job
     PoolJobList waiting;
     AtWork* atWork = nullptr;   // the runnables that have a job
     size_t runners = 0;         // started and not yet gone
@@ -455,6 +507,10 @@ void PoolJob::waitForEnd() {
         ended.acquire();
     }
     LX_TSAN_ACQUIRE(&ended);
+}
+
+void setPoolLinger(std::chrono::nanoseconds time) {
+    PoolQueue::instance().lingerTime = static_cast<uint64_t>(std::max<int64_t>(0, time.count()));
 }
 
 PoolBatch::PoolBatch()

@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -273,7 +274,10 @@ private:
 // not count as able: the jobs behind it get another runnable. So a few
 // quick jobs of a batch may wait behind a job of the same batch that turns
 // out long, until it ends; a job made on its own, or one waited for, always
-// gets a runnable. Jobs never wait for other pool requests.
+// gets a runnable. The last runnable to find the queue empty stays a moment
+// (setPoolLinger) for a job that comes soon after, such as the next lookup
+// of a caller that asks for one word after another, which then needs no
+// thread woken for it. Jobs never wait for other pool requests.
 class PoolJob {
 public:
     PoolJob(PoolJob const&) = delete;
@@ -312,6 +316,11 @@ private:
     // Released once the job has ended on a runnable.
     QSemaphore ended;
 };
+
+// How long a pool runnable that finds no job waiting stays for the next one
+// before its thread goes back to the pool: 50 µs unless set; 0 lets it go
+// at once. For tests and benchmarks.
+void setPoolLinger(std::chrono::nanoseconds time);
 
 // The most derived form of every pool request. Its constructor queues the
 // job once the request is fully built; its destructor, before anything of

@@ -335,6 +335,29 @@ public:
     int calls = 0;
 };
 
+// A pool request that notes the thread its job ran on.
+class ThreadProbe : public Dictionary::PoolWordSearchRequest {
+public:
+    void run() {
+        thread = QThread::currentThread();
+        finish();
+    }
+
+    QThread* thread = nullptr;
+};
+
+// Runs one ThreadProbe to its end and returns the thread it ran on.
+QThread* probeThread() {
+    auto const probe = Dictionary::makePoolRequest<ThreadProbe>();
+    QSemaphore ended;
+    QObject::connect(
+        probe.get(), &Dictionary::Request::finished, probe.get(), [&ended] { ended.release(); },
+        Qt::DirectConnection);
+    if (!probe->isFinished())
+        ended.acquire();
+    return probe->thread;
+}
+
 } // namespace
 
 class TestRequests : public QObject {
@@ -370,6 +393,7 @@ private slots:
     void jobsRunWhileALongJobHoldsARunnable_data();
     void jobsRunWhileALongJobHoldsARunnable();
     void aFewJobsOfABatchRunAtOnce();
+    void aJobRightAfterAnotherNeedsNoThreadWoken();
     void jobCostFollowsTheTimesRecorded_data();
     void jobCostFollowsTheTimesRecorded();
     void oneJobOfAKindInSixteenIsTimed();
@@ -822,6 +846,37 @@ void TestRequests::aFewJobsOfABatchRunAtOnce() {
     tally.finished.acquire(int(few));
     checkEachFinishedOnce(tally, requests);
     QCOMPARE(tally.alone.load(), 0);
+}
+
+void TestRequests::aJobRightAfterAnotherNeedsNoThreadWoken() {
+    // Idle pool threads, woken oldest first, so that a job which did not
+    // find its runnable staying would seldom land on the thread before.
+    {
+        Tally warmUp(4);
+        warmUp.together = 4;
+        Requests const requests = numberedSearches(warmUp, 4);
+        warmUp.finished.acquire(4);
+    }
+    struct Restore {
+        ~Restore() {
+            Dictionary::setPoolLinger(std::chrono::microseconds(50));
+            probeThread(); // takes the runnable staying with the long wait
+        }
+    } const restore;
+
+    // Staying long enough for this thread to make the next request, the
+    // runnable of one job takes the next, on the same thread.
+    Dictionary::setPoolLinger(std::chrono::seconds(2));
+    QThread* const first = probeThread();
+    for (int round = 0; round < 8; ++round)
+        QCOMPARE(probeThread(), first);
+
+    // When no job comes, the runnable leaves and its thread goes back to
+    // the pool.
+    Dictionary::setPoolLinger(std::chrono::milliseconds(1));
+    probeThread();
+    probeThread();
+    QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 5000);
 }
 
 void TestRequests::jobCostFollowsTheTimesRecorded_data() {
