@@ -274,9 +274,14 @@ private:
     struct AtWork {
         AtWork* previous = nullptr;
         AtWork* next = nullptr;
-        uint64_t since = 0;    // when it took its job
-        uint32_t expected = 0; // what that job was expected to take
+        uint64_t since = 0;      // when it took its job
+        uint32_t expected = 0;   // what that job was expected to take
+        bool lingers = false;    // stays for the next job, not at work
+        uint64_t queuedSeen = 0; // the queue's count when it began to stay
     };
+
+    // How a runnable comes to the queue for a job.
+    enum class Coming { First, Next, AfterLingering };
 
     class Runner : public QRunnable {
     public:
@@ -286,7 +291,7 @@ private:
         void run() override {
             LX_TSAN_ACQUIRE(this);
             AtWork self;
-            PoolJob* job = queue.take(self, true, now());
+            PoolJob* job = queue.take(self, Coming::First, now());
             while (job) {
                 PoolJobCost& cost = job->cost;
                 bool const timed = cost.timeNext();
@@ -298,9 +303,11 @@ private:
                 // The job's request may be gone as soon as this is released.
                 LX_TSAN_RELEASE(&job->ended);
                 job->ended.release();
-                job = queue.take(self, false, ended);
-                if (!job)
-                    job = queue.linger(self);
+                job = queue.take(self, Coming::Next, ended);
+                if (!job && self.lingers) {
+                    queue.linger(self);
+                    job = queue.take(self, Coming::AfterLingering, now());
+                }
             }
         }
 
@@ -397,15 +404,24 @@ private:
     }
 
     // The front job, taken out of the queue at `time` by the runnable
-    // `self`, starting one more runnable when the work waiting asks for it;
-    // null, and the runnable counted as gone, when the queue is empty.
-    PoolJob* take(AtWork& self, bool firstOfRunner, uint64_t time) {
+    // `self`, starting one more runnable when the work waiting asks for it.
+    // Null when the queue is empty: the runnable is then counted as gone,
+    // unless it has just ended a job and no other runnable lingers. It then
+    // lingers: it stays a moment (linger()) for a job that comes soon after,
+    // such as the next lookup of a caller asking for one word after another,
+    // which then needs no pool thread woken for it, a wake-up that takes
+    // longer than a quick job itself. While it lingers it counts as a
+    // runnable on its way, so a job queued meanwhile starts no other.
+    PoolJob* take(AtWork& self, Coming coming, uint64_t time) {
         PoolJob* job;
         bool startRunner = false;
         {
             Lock lock(*this);
-            if (firstOfRunner) {
+            if (coming != Coming::Next) {
+                if (coming == Coming::AfterLingering)
+                    lingering = false;
                 --startingRunners;
+                self = {};
                 self.next = atWork;
                 if (atWork)
                     atWork->previous = &self;
@@ -421,7 +437,15 @@ private:
                 (self.previous ? self.previous->next : atWork) = self.next;
                 if (self.next)
                     self.next->previous = self.previous;
-                --runners;
+                if (coming == Coming::Next && !lingering &&
+                    lingerTime.load(std::memory_order_relaxed)) {
+                    lingering = true;
+                    self.lingers = true;
+                    self.queuedSeen = queued.load(std::memory_order_relaxed);
+                    ++startingRunners;
+                } else {
+                    --runners;
+                }
             }
         }
         if (startRunner)
@@ -429,38 +453,16 @@ private:
         return job;
     }
 
-    // The runnable `self`, having found the queue empty, stays a moment for
-    // a job that comes soon after, unless another runnable stays already:
-    // the next lookup of a caller that asks for one word after another, or
-    // the pictures of a page, then need no pool thread woken for them,
-    // which takes longer than a quick job itself. While it stays, it counts
-    // as a runnable on its way, so a job queued meanwhile starts no other.
-    // Returns the job it takes, as a runnable starting would, or null, and
-    // the runnable counted as gone, when none came in time.
-    PoolJob* linger(AtWork& self) {
-        uint64_t const stay = lingerTime.load(std::memory_order_relaxed);
-        uint64_t seen;
-        {
-            Lock lock(*this);
-            if (!stay || lingering)
-                return nullptr;
-            lingering = true;
-            seen = queued;
-            ++runners;
-            ++startingRunners;
-        }
-        uint64_t const until = now() + stay;
-        for (unsigned spins = 1; queued.load(std::memory_order_relaxed) == seen; ++spins) {
+    // Spins until jobs join the queue or the runnable `self`, staying for
+    // the next job, has stayed long enough.
+    void linger(AtWork const& self) {
+        uint64_t const until = now() + lingerTime.load(std::memory_order_relaxed);
+        for (unsigned spins = 1; queued.load(std::memory_order_relaxed) == self.queuedSeen;
+             ++spins) {
             if (spins % 32 == 0 && now() > until)
                 break;
             Latch::pause();
         }
-        {
-            Lock lock(*this);
-            lingering = false;
-        }
-        self = {};
-        return take(self, true, now());
     }
 
     static void link(PoolJob& job, PoolJobList& list) {

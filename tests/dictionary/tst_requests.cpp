@@ -19,6 +19,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,27 +336,32 @@ public:
     int calls = 0;
 };
 
-// A pool request that notes the thread its job ran on.
+// A pool request that notes the thread its job ran on, and lets the test
+// know when it has finished.
 class ThreadProbe : public Dictionary::PoolWordSearchRequest {
 public:
+    ThreadProbe() {
+        connect(
+            this, &Request::finished, this, [this] { ended.release(); }, Qt::DirectConnection);
+    }
+
     void run() {
         thread = QThread::currentThread();
         finish();
     }
 
-    QThread* thread = nullptr;
+    std::atomic<QThread*> thread{nullptr};
+    std::binary_semaphore ended{0};
 };
 
-// Runs one ThreadProbe to its end and returns the thread it ran on.
+// Runs one ThreadProbe to its end and returns the thread it ran on, once
+// its job has ended.
 QThread* probeThread() {
-    auto const probe = Dictionary::makePoolRequest<ThreadProbe>();
-    QSemaphore ended;
-    QObject::connect(
-        probe.get(), &Dictionary::Request::finished, probe.get(), [&ended] { ended.release(); },
-        Qt::DirectConnection);
-    if (!probe->isFinished())
-        ended.acquire();
-    return probe->thread;
+    auto probe = Dictionary::makePoolRequest<ThreadProbe>();
+    probe->ended.acquire();
+    QThread* const thread = probe->thread;
+    probe.reset(); // waits for the job's end
+    return thread;
 }
 
 } // namespace
@@ -864,12 +870,19 @@ void TestRequests::aJobRightAfterAnotherNeedsNoThreadWoken() {
         }
     } const restore;
 
-    // Staying long enough for this thread to make the next request, the
-    // runnable of one job takes the next, on the same thread.
+    // A caller that asks again a moment after its request has ended, well
+    // within the time a runnable stays, finds it staying: the next job runs
+    // on the same thread. (The pause only makes sure that the runnable has
+    // either left or begun to stay; nothing here depends on its length.)
+    // No runnable left from before may be staying.
+    Dictionary::setPoolLinger({});
+    QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 5000);
     Dictionary::setPoolLinger(std::chrono::seconds(2));
     QThread* const first = probeThread();
-    for (int round = 0; round < 8; ++round)
+    for (int round = 0; round < 8; ++round) {
+        QThread::msleep(1);
         QCOMPARE(probeThread(), first);
+    }
 
     // When no job comes, the runnable leaves and its thread goes back to
     // the pool.
