@@ -406,8 +406,9 @@ private:
     // The front job, taken out of the queue at `time` by the runnable
     // `self`, starting one more runnable when the work waiting asks for it.
     // Null when the queue is empty: the runnable is then counted as gone,
-    // unless it has just ended a job and no other runnable lingers. It then
-    // lingers: it stays a moment (linger()) for a job that comes soon after,
+    // unless it has just ended a job, no other runnable is at work (their
+    // last jobs are not slowed by one spinning beside them) and none
+    // lingers. It then lingers: it stays a moment (linger()) for a job that comes soon after,
     // such as the next lookup of a caller asking for one word after another,
     // which then needs no pool thread woken for it, a wake-up that takes
     // longer than a quick job itself. While it lingers it counts as a
@@ -437,7 +438,7 @@ private:
                 (self.previous ? self.previous->next : atWork) = self.next;
                 if (self.next)
                     self.next->previous = self.previous;
-                if (coming == Coming::Next && !lingering &&
+                if (coming == Coming::Next && !atWork && !lingering &&
                     lingerTime.load(std::memory_order_relaxed)) {
                     lingering = true;
                     self.lingers = true;
@@ -486,14 +487,16 @@ private:
     }
 
     Latch latch;
-    // Counts every time jobs join the queue, so that a runnable staying for
-    // the next job sees one come without taking the lock. Written under it.
-    std::atomic<uint64_t> queued{0};
     bool lingering = false; // a runnable stays for the next job
     PoolJobList waiting;
     AtWork* atWork = nullptr;   // the runnables that have a job
     size_t runners = 0;         // started and not yet gone
     size_t startingRunners = 0; // started and not yet at their first job
+    // Counts every time jobs join the queue, so that a runnable staying for
+    // the next job sees one come without taking the lock. Written under it;
+    // on a cache line of its own, so that the runnable reading it over and
+    // over does not slow down those taking the lock.
+    alignas(64) std::atomic<uint64_t> queued{0};
 };
 
 thread_local PoolBatch* PoolQueue::openBatch = nullptr;
