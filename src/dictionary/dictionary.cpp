@@ -261,6 +261,10 @@ public:
             startRunnerJob();
     }
 
+    // How long a runnable that finds the queue empty stays for the next
+    // job, in nanoseconds.
+    void setLingerTime(uint64_t time) { lingerTime.store(time, std::memory_order_relaxed); }
+
     // The batch that the calling thread holds open, if any.
     static thread_local PoolBatch* openBatch;
 
@@ -315,11 +319,6 @@ private:
         PoolQueue& queue;
     };
 
-public:
-    // How long a runnable that finds the queue empty stays for the next job.
-    std::atomic<uint64_t> lingerTime{defaultLinger};
-
-private:
     // The queue's lock is held for a few dozen instructions at a time, and
     // runnables that go through many quick jobs take it after each one: a
     // thread that finds it held tries again for a moment before it sleeps,
@@ -408,11 +407,12 @@ private:
     // Null when the queue is empty: the runnable is then counted as gone,
     // unless it has just ended a job, no other runnable is at work (their
     // last jobs are not slowed by one spinning beside them) and none
-    // lingers. It then lingers: it stays a moment (linger()) for a job that comes soon after,
-    // such as the next lookup of a caller asking for one word after another,
-    // which then needs no pool thread woken for it, a wake-up that takes
-    // longer than a quick job itself. While it lingers it counts as a
-    // runnable on its way, so a job queued meanwhile starts no other.
+    // lingers. It then lingers: it stays a moment (linger()) for a job that
+    // comes soon after, such as the next lookup of a caller asking for one
+    // word after another, which then needs no pool thread woken for it, a
+    // wake-up that takes longer than a quick job itself. While it lingers it
+    // counts as a runnable on its way, so a job queued meanwhile starts no
+    // other.
     PoolJob* take(AtWork& self, Coming coming, uint64_t time) {
         PoolJob* job;
         bool startRunner = false;
@@ -487,6 +487,7 @@ private:
     }
 
     Latch latch;
+    std::atomic<uint64_t> lingerTime{defaultLinger};
     bool lingering = false; // a runnable stays for the next job
     PoolJobList waiting;
     AtWork* atWork = nullptr;   // the runnables that have a job
@@ -515,7 +516,7 @@ void PoolJob::waitForEnd() {
 }
 
 void setPoolLinger(std::chrono::nanoseconds time) {
-    PoolQueue::instance().lingerTime = static_cast<uint64_t>(std::max<int64_t>(0, time.count()));
+    PoolQueue::instance().setLingerTime(static_cast<uint64_t>(std::max<int64_t>(0, time.count())));
 }
 
 PoolBatch::PoolBatch()

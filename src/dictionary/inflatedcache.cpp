@@ -136,38 +136,10 @@ public:
             // since the last walk may have kept an item that it did not see.
             uint64_t const seen = clock.load();
             bool const inRun = seen == forgetting.clock;
-            if (!inRun || !forgetting.noted) {
-                forgetting.items.clear();
-                forgetting.noted = inRun;
-                for (Shard& shard : shards) {
-                    std::lock_guard<std::mutex> shardLock(shard.mutex);
-                    for (List* list : {&shard.protectedItems, &shard.probation})
-                        for (auto item = list->begin(); item != list->end();) {
-                            auto const next = std::next(item);
-                            if (item->key.owner == owner) {
-                                dropped.push_back(std::move(item->data));
-                                remove(shard, item);
-                            } else if (inRun) {
-                                forgetting.items[item->key.owner].push_back(item->key.item);
-                            }
-                            item = next;
-                        }
-                }
-            } else if (auto const noted = forgetting.items.find(owner);
-                       noted != forgetting.items.end()) {
-                for (uint64_t const number : noted->second) {
-                    Key const key{owner, number};
-                    Shard& shard = shardOf(key);
-                    std::lock_guard<std::mutex> shardLock(shard.mutex);
-                    // Evicted since, when not there.
-                    auto const found = shard.index.find(key);
-                    if (found == shard.index.end())
-                        continue;
-                    dropped.push_back(std::move(found->second->data));
-                    remove(shard, found->second);
-                }
-                forgetting.items.erase(noted);
-            }
+            if (inRun && forgetting.noted)
+                dropNoted(owner, dropped);
+            else
+                dropWalking(owner, inRun, dropped);
             forgetting.clock = seen;
             if (forgetting.items.empty())
                 forgetting.items = {};
@@ -200,6 +172,47 @@ public:
 
 private:
     Shard& shardOf(Key const& key) { return shards[KeyHash()(key) % shardCount]; }
+
+    // Moves the items of `owner` into `dropped`, walking through every item
+    // of the cache; with `note`, notes the items of every other owner in
+    // place of what forgetting held. The caller holds forgetting's lock.
+    void dropWalking(uint64_t owner, bool note, std::vector<Data>& dropped) {
+        forgetting.items.clear();
+        forgetting.noted = note;
+        for (Shard& shard : shards) {
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            for (List* list : {&shard.protectedItems, &shard.probation})
+                for (auto item = list->begin(); item != list->end();) {
+                    auto const next = std::next(item);
+                    if (item->key.owner == owner) {
+                        dropped.push_back(std::move(item->data));
+                        remove(shard, item);
+                    } else if (note) {
+                        forgetting.items[item->key.owner].push_back(item->key.item);
+                    }
+                    item = next;
+                }
+        }
+    }
+
+    // Moves the items noted for `owner` into `dropped`, those of them not
+    // evicted since. The caller holds forgetting's lock.
+    void dropNoted(uint64_t owner, std::vector<Data>& dropped) {
+        auto const noted = forgetting.items.find(owner);
+        if (noted == forgetting.items.end())
+            return;
+        for (uint64_t const number : noted->second) {
+            Key const key{owner, number};
+            Shard& shard = shardOf(key);
+            std::lock_guard<std::mutex> lock(shard.mutex);
+            auto const found = shard.index.find(key);
+            if (found == shard.index.end())
+                continue;
+            dropped.push_back(std::move(found->second->data));
+            remove(shard, found->second);
+        }
+        forgetting.items.erase(noted);
+    }
 
     // The caller holds the shard's lock.
     void remove(Shard& shard, List::iterator item) {

@@ -122,32 +122,26 @@ private:
         if (ending)
             return;
         takeArrived();
-        if (!handedOver) {
-            if (source->error() != QNetworkReply::NoError) {
-                ending = true;
-                job.fail(QWebEngineUrlRequestJob::UrlNotFound);
-                return;
-            }
+        if (!handedOver && source->error() == QNetworkReply::NoError)
             handOver();
-        }
         end();
     }
 
     // The reply is destroyed with its manager; it may have sent its last
     // bytes while it went.
     void sourceGone() {
-        if (ending)
-            return;
+        if (!ending)
+            end();
+    }
+
+    // Ends the answer where it got to, or fails the job when it was handed
+    // nothing.
+    void end() {
+        ending = true;
         if (!handedOver) {
-            ending = true;
             job.fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        end();
-    }
-
-    void end() {
-        ending = true;
         {
             QMutexLocker const lock(&mutex);
             ended = true;
