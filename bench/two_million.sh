@@ -47,28 +47,7 @@ generate() { # NAME HEADWORDS
 generate 2m 2000000
 generate 200k 200000
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Runs the rest of the line and appends "wall-seconds cpu-seconds peak-KiB"
-# to the file $1 (the peak is the largest resident size the process had),
-# its standard error to $1.err and $1.err.last; standard input and output
-# stay the caller's.
-timed() {
-    local out=$1; shift
-    python3 -c '
-import os, sys, time
-start = time.perf_counter()
-pid = os.fork()
-if pid == 0:
-    os.dup2(os.open(sys.argv[2], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 2)
-    os.execvp(sys.argv[3], sys.argv[3:])
-_, status, usage = os.wait4(pid, 0)
-wall = time.perf_counter() - start
-with open(sys.argv[1], "a") as out:
-    print("%.4f %.4f %d" % (wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss), file=out)
-sys.exit(os.waitstatus_to_exitcode(status))' "$out" "$out.err.last" "$@"
-    cat "$out.err.last" >>"$out.err"
-}
+. "$root/bench/timing.sh"
 
 sides=(new)
 [ -n "$baseline" ] && sides+=(old)
@@ -124,10 +103,6 @@ for ((r = 0; r < runs; ++r)); do
         </dev/null >/dev/null
 done
 
-column() { # FILE FIELD
-    awk -v f="$2" '{ print $f }' "$1" | median
-}
-
 value() { # KIND SIDE
     case $1 in
     wall) column "$work/lookup-$2-2m" 1 ;;
@@ -143,7 +118,6 @@ value() { # KIND SIDE
     buildwall) column "$work/build-$2" 1 ;;
     esac
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # LABEL UNIT KIND [PEER-VALUE PEER-NAME]: the figure of each side, the peer's
 # and the ratio of each side to the peer. A PEER-VALUE of @KIND is that

@@ -1,0 +1,30 @@
+# Helpers shared by the bench scripts; sourced, not run.
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs the rest of the line and appends "wall-seconds cpu-seconds peak-KiB"
+# to the file $1 (the peak is the largest resident size the process had),
+# its standard error to $1.err and $1.err.last; standard input and output
+# stay the caller's.
+timed() {
+    local out=$1; shift
+    python3 -c '
+import os, sys, time
+start = time.perf_counter()
+pid = os.fork()
+if pid == 0:
+    os.dup2(os.open(sys.argv[2], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 2)
+    os.execvp(sys.argv[3], sys.argv[3:])
+_, status, usage = os.wait4(pid, 0)
+wall = time.perf_counter() - start
+with open(sys.argv[1], "a") as out:
+    print("%.4f %.4f %d" % (wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss), file=out)
+sys.exit(os.waitstatus_to_exitcode(status))' "$out" "$out.err.last" "$@"
+    cat "$out.err.last" >>"$out.err"
+}
+
+# FILE FIELD: the median of that field over the lines of the file.
+column() { awk -v f="$2" '{ print $f }' "$1" | median; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
