@@ -16,20 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/bench/timing.sh"
 runs=15
-baseline=
-build=
-while [ $# -gt 0 ]; do
-    case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --baseline) baseline=$(cd "$2" && pwd); shift 2 ;;
-    -*) echo "usage: $0 [--runs N] [--baseline BUILD] [BUILD]" >&2; exit 2 ;;
-    *) build=$1; shift ;;
-    esac
-done
-build=$(cd "${build:-$root/build}" && pwd)
-for b in "$build" $baseline; do
-    [ -x "$b/bench/lexmora-bench" ] || { echo "no $b/bench/lexmora-bench: build it first" >&2; exit 1; }
-done
+readBuilds "$@"
 for program in sdcv dictd; do
     command -v $program >/dev/null || [ -x /usr/sbin/$program ] ||
         { echo "$program is missing: apt-get install $program" >&2; exit 1; }
@@ -80,10 +67,6 @@ for name, words in (("littre", littre), ("gcide", gcide)):
 EOF
 printf 'database gcide { data %s/gcide.dict.dz\n index %s/gcide.index }\n' "$dictdData" \
     "$dictdData" >"$work/dictd.conf"
-
-sides=(new)
-[ -n "$baseline" ] && sides+=(old)
-benchOf() { if [ "$1" = new ]; then echo "$build/bench/lexmora-bench"; else echo "$baseline/bench/lexmora-bench"; fi; }
 
 lexmora() { # SIDE NAME: the 1000 exact lookups of that dictionary
     "$(benchOf "$1")" lookup --index-dir "$work/index-$1" --words "$work/$2-words.txt" --exact \

@@ -1,5 +1,33 @@
 # Helpers shared by the bench scripts; sourced, not run.
 
+# Reads [--runs N] [--baseline BUILD] [BUILD] into runs (left as the caller
+# set it when not given), baseline and build (default: the checkout's build),
+# checks that each build has its bench program and sets sides: new, and old
+# when there is a baseline.
+readBuilds() {
+    baseline=
+    build=
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --runs) runs=$2; shift 2 ;;
+        --baseline) baseline=$(cd "$2" && pwd); shift 2 ;;
+        -*) echo "usage: $0 [--runs N] [--baseline BUILD] [BUILD]" >&2; exit 2 ;;
+        *) build=$1; shift ;;
+        esac
+    done
+    build=$(cd "${build:-$root/build}" && pwd)
+    local b
+    for b in "$build" $baseline; do
+        [ -x "$b/bench/lexmora-bench" ] || { echo "no $b/bench/lexmora-bench: build it first" >&2; exit 1; }
+    done
+    sides=(new)
+    [ -n "$baseline" ] && sides+=(old)
+    return 0
+}
+
+# SIDE: the bench program of that side's build.
+benchOf() { if [ "$1" = new ]; then echo "$build/bench/lexmora-bench"; else echo "$baseline/bench/lexmora-bench"; fi; }
+
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

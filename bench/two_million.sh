@@ -15,21 +15,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/bench/timing.sh"
 runs=5
-baseline=
-build=
-while [ $# -gt 0 ]; do
-    case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --baseline) baseline=$(cd "$2" && pwd); shift 2 ;;
-    -*) echo "usage: $0 [--runs N] [--baseline BUILD] [BUILD]" >&2; exit 2 ;;
-    *) build=$1; shift ;;
-    esac
-done
-build=$(cd "${build:-$root/build}" && pwd)
-for b in "$build" $baseline; do
-    [ -x "$b/bench/lexmora-bench" ] || { echo "no $b/bench/lexmora-bench: build it first" >&2; exit 1; }
-done
+readBuilds "$@"
 command -v sdcv >/dev/null || { echo "sdcv is missing: apt-get install sdcv" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -46,12 +34,6 @@ generate() { # NAME HEADWORDS
 }
 generate 2m 2000000
 generate 200k 200000
-
-. "$root/bench/timing.sh"
-
-sides=(new)
-[ -n "$baseline" ] && sides+=(old)
-benchOf() { if [ "$1" = new ]; then echo "$build/bench/lexmora-bench"; else echo "$baseline/bench/lexmora-bench"; fi; }
 
 # Building the index: peak resident size and the build's own time.
 echo "indexing, $runs runs" >&2
