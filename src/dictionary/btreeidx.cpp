@@ -375,15 +375,15 @@ void decodeKeyInto(char const* bytes, size_t size, std::wstring& out) {
     out.resize(static_cast<size_t>(length));
 }
 
-// The key of the chain at `chain`: the folded form of its first link's word.
-std::wstring chainKey(char const* chain, char const* end) {
+// The key of the chain at `chain`: the folded form of its first link's word,
+// decoded into `decoded` first.
+std::wstring chainKey(char const* chain, char const* end, std::wstring& decoded) {
     uint32_t size = File::getU32(chain);
     char const* word = chain + 4;
     char const* wordEnd =
         static_cast<char const*>(std::memchr(word, 0, std::min<size_t>(size, end - word)));
     if (!wordEnd)
         throw exCorruptedChainData();
-    thread_local std::wstring decoded;
     decodeKeyInto(word, wordEnd - word, decoded);
     return Folding::apply(decoded);
 }
@@ -433,8 +433,10 @@ std::vector<uint32_t> internalKeys(char const* node, size_t size, uint32_t maxEl
 namespace {
 
 // The child of the internal node whose keys `target` falls among: a binary
-// search over the key area done on byte positions.
-uint32_t childFor(Node const& node, uint32_t maxElements, std::wstring const& target) {
+// search over the key area done on byte positions, decoding each key it
+// compares into `decoded`.
+uint32_t childFor(Node const& node, uint32_t maxElements, std::wstring const& target,
+                  std::wstring& decoded) {
     char const* const data = node.data();
     char const* windowBegin = data + 4 + 4 * (size_t(maxElements) + 1);
     char const* windowEnd = node.end();
@@ -454,7 +456,6 @@ uint32_t childFor(Node const& node, uint32_t maxElements, std::wstring const& ta
     };
     size_t index;
     int comparison;
-    thread_local std::wstring decoded;
     for (;;) {
         index = keyAt(windowBegin + (windowEnd - windowBegin) / 2);
         char const* const key = node.key(index);
@@ -868,8 +869,10 @@ char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& ta
     exactMatch = false;
     leaf = root();
     uint32_t nodeOffset = rootOffset;
+    // Every key the search compares is decoded into this one string.
+    std::wstring decoded;
     while (leaf.isInternal()) {
-        uint32_t child = childFor(leaf, btreeMaxElements, target);
+        uint32_t child = childFor(leaf, btreeMaxElements, target, decoded);
         if (child >= nodeOffset)
             throw exCorruptedChainData();
         leaf = readNode(child);
@@ -895,7 +898,7 @@ char const* BtreeDictionary::findChainOffsetExactOrPrefix(std::wstring const& ta
     size_t windowEnd = chains;
     for (;;) {
         size_t middle = windowBegin + (windowEnd - windowBegin) / 2;
-        int comparison = target.compare(chainKey(leaf.chain(middle), leafEnd));
+        int comparison = target.compare(chainKey(leaf.chain(middle), leafEnd, decoded));
         if (comparison == 0) {
             exactMatch = true;
             return leaf.chain(middle);
