@@ -69,6 +69,8 @@ private slots:
     void longHeaderLinesAreCut();
     void indexIsRebuiltOnlyWhenNeeded_data();
     void indexIsRebuiltOnlyWhenNeeded();
+    void damagedHeaderIsRefusedAndBuiltAgain_data();
+    void damagedHeaderIsRefusedAndBuiltAgain();
     void brokenLinesAreWarnedAbout_data();
     void brokenLinesAreWarnedAbout();
     void longLinesAreCut_data();
@@ -358,6 +360,42 @@ void TestDslIndex::indexIsRebuiltOnlyWhenNeeded() {
     QCOMPARE(second.dictionaries.size(), size_t(1));
     QCOMPARE(headerWord(indexFile, 1), 17u);
     QCOMPARE(headwordsOf(second.dictionaries[0]), QStringList{"word"});
+}
+
+void TestDslIndex::damagedHeaderIsRefusedAndBuiltAgain_data() {
+    QTest::addColumn<int>("word");
+    QTest::addColumn<uint>("value");
+
+    QTest::newRow("unknown encoding of the data file") << 2 << 7171u;
+    QTest::newRow("name longer than the file") << 12 << 0x7FFFFFFFu;
+}
+
+// A header that passes for current but says what no index can hold: the
+// dictionary is refused with the reason, and the index removed so that the
+// next load builds it again instead of refusing it at every start.
+void TestDslIndex::damagedHeaderIsRefusedAndBuiltAgain() {
+    QFETCH(int, word);
+    QFETCH(uint, value);
+
+    Folder folder;
+    QString const dataFile = folder.writeDsl("d.dsl", mini(simpleArticle));
+    QCOMPARE(folder.load({"d.dsl"}).dictionaries.size(), size_t(1));
+    QString const indexFile = folder.indexFileOf({"d.dsl"});
+    patchHeaderWord(indexFile, word, value);
+
+    Loaded const second = folder.load({"d.dsl"});
+    QCOMPARE(second.dictionaries.size(), size_t(0));
+    QCOMPARE(second.err, "The index file " + QFile::encodeName(indexFile) +
+                             " is damaged (The DSL index file is corrupted); it is removed, to be "
+                             "built again.\nDSL dictionary reading failed: " +
+                             QFile::encodeName(dataFile) +
+                             ", error: The DSL index file is corrupted\n");
+    QVERIFY(!QFile::exists(indexFile));
+
+    Loaded const third = folder.load({"d.dsl"});
+    QCOMPARE(third.announced.size(), size_t(1));
+    QCOMPARE(third.dictionaries.size(), size_t(1));
+    QVERIFY(TestSupport::articleOf(third.dictionaries[0], L"word").contains("body"));
 }
 
 void TestDslIndex::brokenLinesAreWarnedAbout_data() {
