@@ -68,12 +68,21 @@ EOF
 printf 'database gcide { data %s/gcide.dict.dz\n index %s/gcide.index }\n' "$dictdData" \
     "$dictdData" >"$work/dictd.conf"
 
-lexmora() { # SIDE NAME: the 1000 exact lookups of that dictionary
-    "$(benchOf "$1")" lookup --index-dir "$work/index-$1" --words "$work/$2-words.txt" --exact \
-        --print "$work/$2"
+# The commands measured, each spelled once: one of these sets `command` to
+# its words and `input` to what it reads.
+lexmoraLookups() { # SIDE NAME: that side's lookups in that dictionary
+    command=("$(benchOf "$1")" lookup --index-dir "$work/index-$1" --words "$work/$2-words.txt"
+        --exact --print "$work/$2")
+    input=/dev/null
 }
-sdcvRun() { sdcv -0 -1 -e -x --data-dir "$work/littre" -u XMLittre <"$work/littre-words.txt"; }
-dictdRun() { "$dictd" -i -c "$work/dictd.conf" --locale C.UTF-8 <"$work/gcide-commands.txt"; }
+sdcvLookups() {
+    command=(sdcv -0 -1 -e -x --data-dir "$work/littre" -u XMLittre)
+    input=$work/littre-words.txt
+}
+dictdLookups() {
+    command=("$dictd" -i -c "$work/dictd.conf" --locale C.UTF-8)
+    input=$work/gcide-commands.txt
+}
 
 echo "indexing" >&2
 for side in "${sides[@]}"; do
@@ -82,23 +91,28 @@ done
 # Warm the page cache, let sdcv write its offset cache, and keep what each
 # side printed for the count of words found.
 for side in "${sides[@]}"; do
-    for name in littre gcide; do lexmora "$side" $name >"$work/articles-$side-$name" 2>/dev/null; done
+    for name in littre gcide; do
+        lexmoraLookups "$side" $name
+        "${command[@]}" <"$input" >"$work/articles-$side-$name" 2>/dev/null
+    done
 done
-sdcvRun >"$work/articles-sdcv" 2>&1
-dictdRun >"$work/articles-dictd" 2>&1
+sdcvLookups
+"${command[@]}" <"$input" >"$work/articles-sdcv" 2>&1
+dictdLookups
+"${command[@]}" <"$input" >"$work/articles-dictd" 2>&1
 
 echo "lookups, $runs runs" >&2
 for ((r = 0; r < runs; ++r)); do
     for side in "${sides[@]}"; do
         for name in littre gcide; do
-            timed "$work/time-$side-$name" "$(benchOf "$side")" lookup --index-dir "$work/index-$side" \
-                --words "$work/$name-words.txt" --exact --print "$work/$name" >/dev/null
+            lexmoraLookups "$side" $name
+            timed "$work/time-$side-$name" "${command[@]}" <"$input" >/dev/null
         done
     done
-    timed "$work/time-sdcv" sdcv -0 -1 -e -x --data-dir "$work/littre" -u XMLittre \
-        <"$work/littre-words.txt" >/dev/null
-    timed "$work/time-dictd" "$dictd" -i -c "$work/dictd.conf" --locale C.UTF-8 \
-        <"$work/gcide-commands.txt" >/dev/null
+    sdcvLookups
+    timed "$work/time-sdcv" "${command[@]}" <"$input" >/dev/null
+    dictdLookups
+    timed "$work/time-dictd" "${command[@]}" <"$input" >/dev/null
 done
 
 # LABEL NAME PEER FIELD: the median of each side and of the peer, and ratios.

@@ -121,6 +121,14 @@ public:
     // when none was set. Later calls do nothing. Thread-safe.
     void invalidate(std::string const& what);
 
+    // How a reader refuses an index that it finds damaged: invalidate()
+    // with the text of `damage`, which is then thrown.
+    template <class Damage>
+    [[noreturn]] void refuse(Damage const& damage) {
+        invalidate(damage.what());
+        throw damage;
+    }
+
     // Sets who reports an invalidation; set before the file is shared.
     void onInvalidated(std::function<void(std::string const& what)> handler);
 

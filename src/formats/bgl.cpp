@@ -133,14 +133,6 @@ struct BglIndexHeader {
     }
 };
 
-// A damaged index is refused, and removed so that the next load builds it
-// again.
-[[noreturn]] void throwCorrupted(File::Class& indexFile) {
-    exCorruptedIndex const e;
-    indexFile.invalidate(e.what());
-    throw e;
-}
-
 bool isspace_c(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -408,7 +400,7 @@ private:
         file.seek(long(headerSize));
         uint32_t length = File::readU32(file);
         if (length > size - headerSize - 4)
-            throwCorrupted(file);
+            file.refuse(exCorruptedIndex());
         std::string title(length, '\0');
         file.read(title.data(), length);
         return title;
@@ -441,7 +433,7 @@ void BglDictionary::loadArticle(uint32_t address, std::string& headword,
     for (std::string* out : {&headword, &displayedHeadword, &text}) {
         auto end = static_cast<char const*>(std::memchr(p, 0, left));
         if (!end)
-            throwCorrupted(indexFile);
+            indexFile.refuse(exCorruptedIndex());
         out->assign(p, size_t(end - p));
         left -= size_t(end - p) + 1;
         p = end + 1;
@@ -469,7 +461,7 @@ QIcon BglDictionary::loadIcon() {
         size_t left = 0;
         char const* data = chunks.getBlock(header.iconAddress, chunk, left);
         if (header.iconSize > left)
-            throwCorrupted(indexFile);
+            indexFile.refuse(exCorruptedIndex());
         image = QImage::fromData(reinterpret_cast<uchar const*>(data), int(header.iconSize));
     }
     if (image.isNull())
@@ -590,7 +582,7 @@ void BglResourceRequest::search() {
     for (uint32_t i = 0; i < dict->header.resourcesCount && !isCancelled(); ++i) {
         uint32_t length = File::readU32(file);
         if (length > size - uint64_t(file.tell()))
-            throwCorrupted(file);
+            file.refuse(exCorruptedIndex());
         std::string name(length, '\0');
         file.read(name.data(), length);
         uint32_t offset = File::readU32(file);
@@ -608,7 +600,7 @@ void BglResourceRequest::loadRecord(uint32_t offset, uint64_t size) {
     uint32_t unpackedSize = File::readU32(file);
     uint32_t packedSize = File::readU32(file);
     if (packedSize > size - uint64_t(file.tell()))
-        throwCorrupted(file);
+        file.refuse(exCorruptedIndex());
     if (unpackedSize > Dictionary::maxResourceSize) {
         std::printf("Resource %s is larger than any served, ignoring it.\n", resourceName.c_str());
         return;

@@ -707,19 +707,14 @@ DslDictionary::DslDictionary(std::string const& id, std::string const& indexFile
     , idxHeader(readHeader(idx)) {
     // A damaged header is refused, and the index removed so that the next
     // load builds it again.
-    auto const refuse = [this] {
-        exCorruptedIndex const e;
-        idx.invalidate(e.what());
-        throw e;
-    };
     if (idxHeader.dslEncoding > Details::Utf8)
-        refuse();
+        idx.refuse(exCorruptedIndex());
     uint32_t const nameSize = File::readU32(idx);
     long const here = idx.tell();
     idx.seekEnd(0);
     long const fileSize = idx.tell();
     if (here < 0 || fileSize < here || uint64_t(fileSize - here) < nameSize)
-        refuse();
+        idx.refuse(exCorruptedIndex());
     idx.seek(here);
     name.resize(nameSize);
     idx.read(name.data(), nameSize);
