@@ -124,20 +124,12 @@ row() {
         cells+=("$v s")
         ratios+=("$(ratio "$v" "$p")")
     done
-    if [ -n "$baseline" ]; then
-        printf '%-34s %10s %10s %16s %7s %7s\n' "$1" "${cells[1]}" "${cells[0]}" "$3 $p s" \
-            "${ratios[1]}" "${ratios[0]}"
-    else
-        printf '%-34s %10s %16s %7s\n' "$1" "${cells[0]}" "$3 $p s" "${ratios[0]}"
-    fi
+    tableLine "$1" "${cells[0]}" "${cells[1]:-}" "$3 $p s" "${ratios[0]}" "${ratios[1]:-}"
 }
 
 printf '\n1000 exact lookups, whole process; medians of %d runs\n' "$runs"
-if [ -n "$baseline" ]; then
-    printf '%-34s %10s %10s %16s %7s %7s\n' measure before after peer before after
-else
-    printf '%-34s %10s %16s %7s\n' measure Lexmora peer ratio
-fi
+labelWidth=34
+tableHead
 row "XMLittre, wall" littre sdcv 1
 row "XMLittre, CPU" littre sdcv 2
 row "gcide, wall" gcide dictd 1

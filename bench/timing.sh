@@ -56,3 +56,23 @@ sys.exit(os.waitstatus_to_exitcode(status))' "$out" "$out.err.last" "$@"
 column() { awk -v f="$2" '{ print $f }' "$1" | median; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# LABEL NEW OLD PEER NEW-RATIO OLD-RATIO: a line of a table of figures, with
+# the baseline's columns before the new build's when there is a baseline;
+# `labelWidth` is the width of the first column.
+tableLine() {
+    if [ -n "$baseline" ]; then
+        printf "%-${labelWidth}s %11s %11s %16s %7s %7s\n" "$1" "$3" "$2" "$4" "$6" "$5"
+    else
+        printf "%-${labelWidth}s %11s %16s %7s\n" "$1" "$2" "$4" "$5"
+    fi
+}
+
+# The head of that table.
+tableHead() {
+    if [ -n "$baseline" ]; then
+        tableLine measure after before peer after before
+    else
+        tableLine measure Lexmora - peer ratio -
+    fi
+}

@@ -114,21 +114,13 @@ row() {
         ratios+=("${p:+$(ratio "$v" "$p")}")
     done
     [ "${peer#@}" != "$peer" ] && peer=$(value "${peer#@}" new)
-    if [ -n "$baseline" ]; then
-        printf '%-44s %11s %11s %16s %7s %7s\n' "$label" "${cells[1]}" "${cells[0]}" \
-            "${peer:+$name $peer $unit}" "${ratios[1]}" "${ratios[0]}"
-    else
-        printf '%-44s %11s %16s %7s\n' "$label" "${cells[0]}" "${peer:+$name $peer $unit}" \
-            "${ratios[0]}"
-    fi
+    tableLine "$label" "${cells[0]}" "${cells[1]:-}" "${peer:+$name $peer $unit}" "${ratios[0]}" \
+        "${ratios[1]:-}"
 }
 
 printf '\nOne StarDict dictionary of 2,000,000 headwords; medians of %d runs\n' "$runs"
-if [ -n "$baseline" ]; then
-    printf '%-44s %11s %11s %16s %7s %7s\n' measure before after peer before after
-else
-    printf '%-44s %11s %16s %7s\n' measure Lexmora peer ratio
-fi
+labelWidth=44
+tableHead
 row "1000 exact lookups, wall" s wall "$(column "$work/sdcv" 1)" sdcv
 row "1000 exact lookups, CPU" s cpu "$(column "$work/sdcv" 2)" sdcv
 row "  the lookups alone, without start and exit" s loop "$(column "$work/sdcv" 1)" sdcv
